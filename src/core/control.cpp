@@ -1,0 +1,421 @@
+#include "core/control.h"
+
+#include <vector>
+
+#include "core/eval.h"
+#include "core/interp.h"
+#include "core/prims.h"
+#include "core/printer.h"
+#include "core/send.h"
+#include "core/varl.h"
+#include "host/catalogue.h"
+
+namespace quarn {
+namespace {
+
+UndoHooks undo_hooks;
+
+// Holds a copy of the value that may become a loop's result while the scratch pool is rewound.
+class Carry {
+ public:
+  Carry() = default;
+  Carry(const Carry&) = delete;
+  Carry& operator=(const Carry&) = delete;
+  ~Carry() { release_pool(&pool_); }
+  bool set(const Val* v) {
+    release_pool(&pool_);
+    value_ = copy_value(v, nullptr, &pool_, true);
+    return value_ != nullptr;
+  }
+  bool empty() const { return value_ == nullptr; }
+  // The carried value copied into `sp`, or a NIL cell when nothing is carried.
+  Val* take(spkette* sp) const {
+    return value_ == nullptr ? new_nil(sp) : copy_value(value_, nullptr, sp, true);
+  }
+
+ private:
+  spkette pool_{nullptr, nullptr, nullptr, 0, kScratchPool, nullptr};
+  Val* value_ = nullptr;
+};
+
+bool is_break(const Val* v) { return v != nullptr && v->next == nullptr && is_name(v, "break"); }
+
+int done(Val** result, Val* value) {
+  if (value == nullptr) return PRIM_FAIL;
+  *result = value;
+  return PRIM_DONE;
+}
+
+void trace_value(const char* label, const Val* v) {
+  if (g.trace_on) trace_line(true, 0, v, label, nullptr, 0);
+}
+void trace_text(const char* label, const char* text) {
+  if (g.trace_on) trace_line(false, 0, nullptr, label, text, 0);
+}
+
+// --- if: switch: ------------------------------------------------------------------------------
+
+int prim_if(int, Val** result, Val* receiver, Val* selector, Ctx& cx) {
+  if (g.trace_on) g.argtrace = 0;
+  Val* k = evaluate(receiver, cx);
+  if (k == nullptr) return PRIM_FAIL;
+  trace_value("if-cond", k);
+  trace_text("=> Msg", "if:");
+  Val* word = selector->next;
+  if (word == nullptr) return done(result, k);
+  if (is_name(word, "then:") && word->next != nullptr) {
+    Val* e1 = word->next;
+    if (truthy(k)) {
+      Val* v = evaluate(e1, cx);
+      trace_value("then:-Arg.", v);
+      return done(result, v);
+    }
+    Val* else_word = e1->next;
+    if (is_name(else_word, "else:") && else_word->next != nullptr) {
+      Val* v = evaluate(else_word->next, cx);
+      trace_value("else:-Arg.", v);
+      return done(result, v);
+    }
+    return give_nil(result, cx);
+  }
+  if (is_name(word, "else:")) {
+    if (truthy(k)) return done(result, k);
+    if (word->next == nullptr) return give_nil(result, cx);
+    Val* v = evaluate(word->next, cx);
+    trace_value("else:-Arg.", v);
+    return done(result, v);
+  }
+  return give_nil(result, cx);
+}
+
+int prim_switch(int, Val** result, Val* receiver, Val* selector, Ctx& cx) {
+  g.argtrace = 0;
+  Block* mark = pool_mark(cx.sp);
+  if (mark == nullptr) return PRIM_FAIL;
+  Val* v = evaluate(receiver, cx);
+  if (v == nullptr) return PRIM_FAIL;
+  trace_value("Receiver", v);
+  trace_text("=> Msg", "switch:");
+  for (Val* c = selector->next; c != nullptr; c = c->next->next) {
+    if (c->next == nullptr) {
+      err_print(374);
+      return give_nil(result, cx);
+    }
+    rewind_to_mark(mark, cx.sp);
+    Val* cond = evaluate(c, cx);
+    if (cond == nullptr) return PRIM_FAIL;
+    if (truthy(cond)) {
+      trace_value("true-CASE", cond);
+      Val* e = evaluate(c->next, cx);
+      trace_value("true-expr", e);
+      return done(result, e);
+    }
+  }
+  return give_nil(result, cx);
+}
+
+// --- while: do: noundo: -----------------------------------------------------------------------
+
+int prim_while(int, Val** result, Val* receiver, Val* selector, Ctx& cx) {
+  if (g.trace_on) g.argtrace = 1;
+  Block* mark = pool_mark(cx.sp);
+  if (mark == nullptr) return PRIM_FAIL;
+  Carry last;
+  Val* body = selector->next;
+  for (;;) {
+    if (g_abort) return PRIM_FAIL;
+    rewind_to_mark(mark, cx.sp);
+    Val* k = evaluate(receiver, cx);
+    if (k == nullptr) return PRIM_FAIL;
+    trace_value("while-cond", k);
+    trace_text("=> Msg", "while:");
+    if (!truthy(k)) break;
+    if (body == nullptr) break;
+    bool broken = false;
+    for (Val* e = body; e != nullptr; e = e->next) {
+      rewind_to_mark(mark, cx.sp);
+      Val* v = evaluate(e, cx);
+      if (v == nullptr) return PRIM_FAIL;
+      trace_value("Arg", v);
+      if (is_break(v)) {
+        broken = true;
+        break;
+      }
+      if (!last.set(v)) return PRIM_FAIL;
+    }
+    if (broken) break;
+  }
+  rewind_to_mark(mark, cx.sp);
+  return done(result, last.take(cx.sp));
+}
+
+// Evaluates E1 ... En after `first_value` like do:, each after a rewind; stops at "break" (the
+// previous value is the result) and, with `stop_at_nil`, at the first NIL value.
+Val* run_sequence(Val* first_value, Val* body, bool stop_at_nil, Block* mark, Ctx& cx) {
+  Carry last;
+  if (!last.set(first_value)) return nullptr;
+  for (Val* e = body; e != nullptr; e = e->next) {
+    if (e->Typ == T_COMMENT) continue;
+    rewind_to_mark(mark, cx.sp);
+    Val* v = evaluate(e, cx);
+    if (v == nullptr) return nullptr;
+    trace_value("Arg", v);
+    if (is_break(v)) break;
+    if (!last.set(v)) return nullptr;
+    if (stop_at_nil && !truthy(v)) break;
+  }
+  rewind_to_mark(mark, cx.sp);
+  return last.take(cx.sp);
+}
+
+int do_body(Val** result, Val* receiver, Val* selector, const char* label, Ctx& cx) {
+  Block* mark = pool_mark(cx.sp);
+  if (mark == nullptr) return PRIM_FAIL;
+  Val* r = evaluate(receiver, cx);
+  if (r == nullptr) return PRIM_FAIL;
+  trace_value("Receiver", r);
+  trace_text("=> Msg", label);
+  if (selector->next == nullptr) return give_nil(result, cx);
+  if (is_break(r)) return done(result, r);
+  return done(result, run_sequence(r, selector->next, false, mark, cx));
+}
+
+int prim_do(int variant, Val** result, Val* receiver, Val* selector, Ctx& cx) {
+  if (g.trace_on) g.argtrace = 1;
+  if (variant == 1) return do_body(result, receiver, selector, "do:", cx);
+  int saved_level = g.undo_level;
+  ++g.noundo_count;
+  g.undo_level = 0;
+  int rc = do_body(result, receiver, selector, "!undo:", cx);
+  --g.noundo_count;
+  g.undo_level = saved_level;
+  return rc;
+}
+
+// --- undo: ---------------------------------------------------------------------------------------
+
+// A copy of every binding of `vl`, in the same order.
+varl* snapshot_bindings(varl* vl) {
+  varl* snap = mkvlist();
+  if (snap == nullptr || vl == nullptr) return snap;
+  std::vector<Binding*> order;
+  for (Binding* b = vl->first; b != nullptr; b = b->next) order.push_back(b);
+  for (auto it = order.rbegin(); it != order.rend(); ++it) {
+    Binding* b = *it;
+    Binding* c = new_binding_ref(snap, {b->entry, b->form});
+    if (c == nullptr) {
+      release_varl(snap);
+      return nullptr;
+    }
+    c->flag = b->flag;
+    c->link = b->link;
+    if (b->value != nullptr && set_binding_value(snap, c, b->value, nullptr) != 0) {
+      release_varl(snap);
+      return nullptr;
+    }
+    if (b->constraint != nullptr) c->constraint = copy_cell(b->constraint, &snap->values);
+  }
+  return snap;
+}
+
+// Rolls the caller's bindings back to the snapshot, keeping what was bound under noundo:.
+int restore_bindings(varl* vl, varl* snap) {
+  if (vl == nullptr) {
+    release_varl(snap);
+    return 0;
+  }
+  for (Binding* b = vl->first; b != nullptr; b = b->next) {
+    if (b->flag != kBindNoUndo) continue;
+    Binding* c = find_binding_ref(snap, {b->entry, b->form});
+    if (c == nullptr) c = new_binding_ref(snap, {b->entry, b->form});
+    if (c == nullptr) return 1;
+    c->flag = kBindNoUndo;
+    if (b->value == nullptr)
+      c->value = nullptr;
+    else if (set_binding_value(snap, c, b->value, nullptr) != 0)
+      return 1;
+  }
+  std::swap(vl->first, snap->first);
+  std::swap(vl->nodes, snap->nodes);
+  std::swap(vl->values, snap->values);
+  std::swap(vl->size, snap->size);
+  release_varl(snap);
+  return 0;
+}
+
+int rollback_level(varl* vl, varl* snap, int level) {
+  int rc = restore_bindings(vl, snap);
+  if (undo_hooks.rollback != nullptr && undo_hooks.rollback(level) != 0) rc = 1;
+  return rc;
+}
+
+int prim_undo(int, Val** result, Val* receiver, Val* selector, Ctx& cx) {
+  if (g.trace_on) g.argtrace = 1;
+  Block* mark = pool_mark(cx.sp);
+  if (mark == nullptr) return PRIM_FAIL;
+  varl* snap = snapshot_bindings(cx.vl);
+  if (snap == nullptr) return PRIM_FAIL;
+  int level = ++g.undo_level;
+  Val* value = evaluate(receiver, cx);
+  if (value != nullptr) {
+    trace_value("Receiver", value);
+    trace_text("=> Msg", "undo:");
+    if (truthy(value) && !is_break(value))
+      value = run_sequence(value, selector->next, true, mark, cx);
+  }
+  if (value == nullptr) {
+    rollback_level(cx.vl, snap, level);
+    --g.undo_level;
+    return PRIM_FAIL;
+  }
+  int rc = 0;
+  if (!truthy(value)) {
+    rc = rollback_level(cx.vl, snap, level);
+  } else {
+    release_varl(snap);
+    if (undo_hooks.commit != nullptr) rc = undo_hooks.commit(level);
+  }
+  --g.undo_level;
+  if (rc != 0) return PRIM_FAIL;
+  return done(result, value);
+}
+
+// --- or: and: not: ------------------------------------------------------------------------------
+
+int prim_bool(int variant, Val** result, Val* receiver, Val* selector, Ctx& cx) {
+  if (g.trace_on) g.argtrace = 1;
+  if (!is_prim_type(selector->Typ)) {
+    err_print(366);
+    return give_nil(result, cx);
+  }
+  Block* mark = pool_mark(cx.sp);
+  if (mark == nullptr) return PRIM_FAIL;
+  Val* v = evaluate(receiver, cx);
+  if (v == nullptr) return PRIM_FAIL;
+  trace_value("Receiver", v);
+  trace_text("=> Msg", text_of(selector));
+  if (variant == 3) return truthy(v) ? give_nil(result, cx) : done(result, true_value(cx.sp));
+  bool is_or = variant == 1;
+  for (Val* a = selector->next;; a = a->next) {
+    if (is_or ? truthy(v) : !truthy(v)) break;
+    if (a == nullptr) break;
+    rewind_to_mark(mark, cx.sp);
+    v = evaluate(a, cx);
+    if (v == nullptr) return PRIM_FAIL;
+    trace_value("Arg", v);
+  }
+  if (!is_or && !truthy(v)) return give_nil(result, cx);
+  return done(result, v);
+}
+
+// --- eval: loop: ----------------------------------------------------------------------------------
+
+int prim_eval(int, Val** result, Val* receiver, Val* selector, Ctx& cx) {
+  if (g.trace_on) g.argtrace = 1;
+  Val* expr = nullptr;
+  Val* args = eval_message_parts(&expr, receiver, selector, cx);
+  if (args == nullptr) return PRIM_FAIL;
+  if (is_one(args) || is_nil(args)) {
+    if (!is_one(args) && args->Typ == T_NIL && !is_prim_type(selector->Typ))
+      return give_nil(result, cx);
+    return done(result, eval_each(expr, nullptr, cx));
+  }
+  Val* remaining = args;
+  Val* self_value = nullptr;
+  if (is_name(args, "env:")) {
+    Val* env = args->next;
+    char buf[32];
+    if (env == nullptr || to_name(true, env, buf, 297) != 0) return give_nil(result, cx);
+    if (!g.odb_open) {
+      report_closed_database();
+      return give_nil(result, cx);
+    }
+    self_value = new_text(T_NAME, text_of(env), cx.sp);
+    remaining = env->next;
+  } else {
+    self_value = new_text(T_NAME, "", cx.sp);
+  }
+  if (self_value == nullptr) return PRIM_FAIL;
+  varl* env_list = mkvlist();
+  Binding* self = new_binding_ref(env_list, {self_entry(), VarForm::Plain});
+  if (self == nullptr || set_binding_value(env_list, self, self_value, self_value->next) != 0) {
+    release_varl(env_list);
+    return PRIM_FAIL;
+  }
+  enter_used(env_list);
+  Ctx inner{env_list, cx.er, cx.pos, cx.sp};
+  Val* value = eval_each(expr, nullptr, inner);
+  release_varl(env_list);
+  if (value == nullptr) return PRIM_FAIL;
+  if (remaining != nullptr && bind_result_to_target(value, remaining, cx.vl, cx.sp) != 0)
+    return PRIM_FAIL;
+  return done(result, value);
+}
+
+int prim_loop(int, Val** result, Val* receiver, Val* selector, Ctx& cx) {
+  Val* items = nullptr;
+  Val* args = eval_message_parts(&items, receiver, selector, cx);
+  if (args == nullptr) return PRIM_FAIL;
+  if (is_one(args) || is_nil(items) || args->next == nullptr || args->Typ != T_VAR)
+    return give_nil(result, cx);
+  if (items->Typ == T_QUOTE && items->tep == nullptr) return give_nil(result, cx);
+  Val* body = args->next;
+  Val* elements = items->Typ == T_LIST && items->next == nullptr ? sub_of(items) : items;
+  VarRef ref = var_ref_of_cell_text(text_of(args));
+  Binding* b = new_binding_ref(cx.vl, ref);
+  if (b == nullptr) return PRIM_FAIL;
+  Carry last;
+  int rc = PRIM_DONE;
+  for (Val* e = elements; e != nullptr; e = e->next) {
+    if (g_abort || set_binding_value(cx.vl, b, e, e->next) != 0) {
+      rc = PRIM_FAIL;
+      break;
+    }
+    spkette iteration{nullptr, nullptr, nullptr, 0, kScratchPool, nullptr};
+    EvalRec er;
+    Block* pos = nullptr;
+    Ctx inner{cx.vl, &er, &pos, &iteration};
+    Val* v = evaluate(body, inner);
+    bool ok = v != nullptr && last.set(v);
+    if (ok) trace_value("Arg", v);
+    bool stop = !ok || is_break(v);
+    release_pool(&iteration);
+    if (!ok) {
+      rc = PRIM_FAIL;
+      break;
+    }
+    if (stop) break;
+  }
+  remove_binding(cx.vl, b);
+  if (rc != PRIM_DONE) return rc;
+  return done(result, last.take(cx.sp));
+}
+
+}  // namespace
+
+void set_undo_hooks(UndoHooks hooks) { undo_hooks = hooks; }
+
+int give_nil(Val** result, Ctx& cx) {
+  Val* nil = new_nil(cx.sp);
+  if (nil == nullptr) return PRIM_FAIL;
+  *result = nil;
+  return PRIM_DONE;
+}
+
+int give_value(Val** result, Val* value) { return done(result, value); }
+
+void register_control_prims() {
+  register_prim(49, prim_bool, 1);   // or:
+  register_prim(50, prim_bool, 2);   // and:
+  register_prim(83, prim_bool, 3);   // not:
+  register_prim(51, prim_if);
+  register_prim(52, prim_while);
+  register_prim(53, prim_do, 1);     // do:
+  register_prim(140, prim_do, 2);    // noundo:
+  register_prim(54, prim_undo);
+  register_prim(55, prim_eval);
+  register_prim(56, prim_switch);
+  register_prim(173, prim_loop);
+}
+
+}  // namespace quarn

@@ -1,0 +1,280 @@
+#include "core/eval.h"
+
+#include <cstring>
+#include <vector>
+
+#include "core/interp.h"
+#include "core/prims.h"
+#include "core/printer.h"
+#include "core/send.h"
+#include "core/varl.h"
+#include "host/catalogue.h"
+
+namespace quarn {
+namespace {
+
+Val* finish(Val* result, Block* mark, Ctx& cx) {
+  if (result == nullptr) return nullptr;
+  if (cx.pos != nullptr) *cx.pos = cx.sp->current;
+  if (cx.er != nullptr) cx.er->mark = mark;
+  return result;
+}
+
+// The elements of a bracketed list (a copy of its contents); NIL for anything else.
+Val* elements_of(const Val* v, spkette* sp) {
+  if (v == nullptr || v->next != nullptr || !is_bracketed_type(v->Typ) || v->tep == nullptr)
+    return new_nil(sp);
+  return copy_value(sub_of(v), nullptr, sp, false);
+}
+
+Val* read_binding(const Binding* b, VarForm read_as, spkette* sp) {
+  const Val* value = b->value;
+  if (value == nullptr) return new_nil(sp);
+  bool star_read = read_as == VarForm::Star;
+  switch (b->form) {
+    case VarForm::Plain:
+      return star_read ? elements_of(value, sp) : copy_value(value, nullptr, sp, false);
+    case VarForm::Question:
+      if (star_read) return elements_of(value, sp);
+      return value->next != nullptr ? new_nil(sp) : copy_value(value, nullptr, sp, false);
+    case VarForm::Star:
+      if (star_read) return copy_value(value, nullptr, sp, false);
+      {
+        Val* inner = copy_value(value, nullptr, sp, false);
+        return inner == nullptr ? nullptr : new_list(inner, sp);
+      }
+  }
+  return new_nil(sp);
+}
+
+Val* eval_variable(Val* cell, Ctx& cx) {
+  const char* text = text_of(cell);
+  VarRef ref = var_ref_of_cell_text(text);
+  Binding* b = lookup_variable(cx.vl, cell);
+  if (b != nullptr) return read_binding(b, ref.form, cx.sp);
+  bool anonymous = ref.entry == anonymous_entry();
+  if (ref.entry == self_entry() || anonymous || ref.entry == nullptr) {
+    if (g.error_report && g.trace_on) err_print(0, {text});
+    return new_nil(cx.sp);
+  }
+  return slot_of_receiver(text, ref.form == VarForm::Star, cx);
+}
+
+// A `;` cell cut into a temporary list, with what it needs to be restored.
+struct Cut {
+  Val* cell;
+  Val* before;  // the cell in front of the `;` (its next was cleared), or null
+  void* text;
+};
+
+// Sends `(((a b: 1) c: 2) d: 3)` for `(a b: 1 ; c: 2 ; d: 3)`, then restores the cells exactly,
+// so that the same expression can be evaluated again.
+Val* eval_chained(Val* elements, Block* mark, Ctx& cx) {
+  std::vector<Cut> cuts;
+  Val* start = elements;
+  Val* prev = nullptr;
+  for (Val* c = elements; c != nullptr; prev = c, c = c->next) {
+    if (!is_name(c, ";")) continue;
+    cuts.push_back({c, prev != nullptr && start != c ? prev : nullptr, c->tep});
+    if (start == c) {
+      c->Typ = T_NIL;
+      c->tep = nullptr;
+    } else {
+      if (prev != nullptr) prev->next = nullptr;
+      c->Typ = T_LIST;
+      c->tep = start;
+    }
+    c->lenge = 0;
+    start = c;
+  }
+  Val* result = nullptr;
+  ++g.msg_depth;
+  int rc = send(&result, start, mark, cx);
+  --g.msg_depth;
+  for (auto it = cuts.rbegin(); it != cuts.rend(); ++it) {
+    it->cell->Typ = T_NAME;
+    it->cell->tep = it->text;
+    it->cell->lenge = 2;
+    if (it->before != nullptr) it->before->next = it->cell;
+  }
+  return rc == 0 ? result : nullptr;
+}
+
+bool has_name(const Val* elements, const char* text) {
+  for (const Val* c = elements; c != nullptr; c = c->next)
+    if (is_name(c, text)) return true;
+  return false;
+}
+
+// `(e1 , e2 , e3)`: the elements before each `,` and the last one, in order.
+Val* eval_sequence(Val* elements, Block* mark, Ctx& cx) {
+  Val* result = nullptr;
+  for (Val* c = elements; c != nullptr; c = c->next) {
+    if (is_name(c, ",")) {
+      if (c->next == nullptr) {
+        err_print(63, {","});
+        Val* nil = nullptr;
+        return make_nil_result(&nil, mark, cx) == 0 ? nil : nullptr;
+      }
+      continue;
+    }
+    if (c->next != nullptr && !is_name(c->next, ",")) continue;
+    if (g.trace_on) {
+      ++g.msg_depth;
+      trace_line(false, 0, nullptr, "do:", "---", 0);
+      --g.msg_depth;
+    }
+    Val* v = evaluate(c, cx);
+    if (v == nullptr) return nullptr;
+    if (is_name(v, "break") && v->next == nullptr) break;
+    result = v;
+  }
+  if (result == nullptr) {
+    Val* nil = nullptr;
+    return make_nil_result(&nil, mark, cx) == 0 ? nil : nullptr;
+  }
+  return result;
+}
+
+Val* eval_list(Val* list, Block* mark, Ctx& cx) {
+  Val* elements = sub_of(list);
+  if (elements == nullptr) return new_nil(cx.sp);
+  if (has_name(elements, ";")) return eval_chained(elements, mark, cx);
+  if (has_name(elements, ",")) return eval_sequence(elements, mark, cx);
+  Val* result = nullptr;
+  ++g.msg_depth;
+  int rc = send(&result, elements, mark, cx);
+  --g.msg_depth;
+  return rc == 0 ? result : nullptr;
+}
+
+}  // namespace
+
+bool message_trace_on() { return g.trace_on; }
+
+Val* true_value(spkette* sp) { return new_text(T_NAME, "TRUE", sp); }
+
+int make_nil_result(Val** result, Block* mark, Ctx& cx) {
+  Block* before = cx.sp->current;
+  Val* nil = new_nil(cx.sp);
+  if (nil == nullptr) return 1;
+  keep_result(mark, before, cx.sp->current, cx.sp);
+  *result = nil;
+  if (cx.pos != nullptr) *cx.pos = cx.sp->current;
+  return 0;
+}
+
+Val* keep_only(Val* value, Block* mark, Ctx& cx) {
+  if (value == nullptr) return nullptr;
+  if (mark == nullptr || cx.sp->current == mark) return value;
+  Block* before = cx.sp->current;
+  Val* copy = copy_value(value, nullptr, cx.sp, true);
+  if (copy == nullptr) return nullptr;
+  keep_result(mark, before, cx.sp->current, cx.sp);
+  return copy;
+}
+
+Val* evaluate(Val* expr, Ctx& cx) {
+  if (g_abort) return nullptr;
+  Block* mark = pool_mark(cx.sp);
+  if (mark == nullptr) return nullptr;
+  Val* e = skip_comments(expr);
+  if (e == nullptr) return finish(new_nil(cx.sp), mark, cx);
+  Val* result = nullptr;
+  switch (e->Typ) {
+    case T_NIL:
+    case T_COMMENT:
+      result = new_nil(cx.sp);
+      break;
+    case T_VAR:
+      result = eval_variable(e, cx);
+      break;
+    case T_LIST:
+      result = eval_list(e, mark, cx);
+      break;
+    case T_QLIST: {
+      Val* items = eval_each(sub_of(e), nullptr, cx);
+      result = items == nullptr ? nullptr : new_list(items, cx.sp);
+      break;
+    }
+    case T_QUOTE:
+      result = copy_value(sub_of(e), nullptr, cx.sp, false);
+      break;
+    default:
+      result = copy_cell(e, cx.sp);
+      break;
+  }
+  return finish(result, mark, cx);
+}
+
+Val* eval_each(Val* first, Val* end, Ctx& cx) {
+  Val* head = nullptr;
+  Val* tail = nullptr;
+  for (Val* c = first; c != nullptr && c != end && !is_one(c); c = c->next) {
+    if (c->Typ == T_COMMENT) continue;
+    Val* v = evaluate(c, cx);
+    if (v == nullptr) return nullptr;
+    if (tail != nullptr)
+      tail->next = v;
+    else
+      head = v;
+    for (tail = v; tail->next != nullptr;) tail = tail->next;
+  }
+  return head != nullptr ? head : new_nil(cx.sp);
+}
+
+Val* eval_message_parts(Val** receiver, Val* receiver_expr, Val* selector, Ctx& cx) {
+  Val* value = evaluate(receiver_expr, cx);
+  if (value == nullptr) return nullptr;
+  *receiver = value;
+  if (is_name_like(value) && value->tep != nullptr)
+    std::snprintf(g.current_receiver, sizeof g.current_receiver, "%s", text_of(value));
+  else
+    g.current_receiver[0] = '\0';
+  Val* sel = skip_comments(selector);
+  if (sel == nullptr || !is_prim_type(sel->Typ)) {
+    err_print(3);
+    return new_nil(cx.sp);
+  }
+  bool tracing = g.trace_on && g.argtrace != 0;
+  if (tracing) {
+    trace_line(true, 0, value, "Receiver", nullptr, 0);
+    trace_line(false, 0, nullptr, "=> Msg", text_of(sel), 0);
+  }
+  Val* head = nullptr;
+  Val* tail = nullptr;
+  for (Val* a = sel->next; a != nullptr; a = a->next) {
+    if (a->Typ == T_COMMENT) continue;
+    Val* v = evaluate(a, cx);
+    if (v == nullptr) return nullptr;
+    if (tracing) trace_line(true, 0, v, "Arg", nullptr, 0);
+    if (tail != nullptr)
+      tail->next = v;
+    else
+      head = v;
+    for (tail = v; tail->next != nullptr;) tail = tail->next;
+  }
+  if (cx.pos != nullptr) *cx.pos = cx.sp->current;
+  return head != nullptr ? head : one_value();
+}
+
+Val* slot_of_receiver(const char* var_text, bool star, Ctx& cx) {
+  // The receiver is SELF's binding in this list, else the receiver last evaluated for a primitive.
+  const char* receiver = g.current_receiver;
+  Binding* self = cx.vl != nullptr ? find_binding_ref(cx.vl, {self_entry(), VarForm::Plain}) : nullptr;
+  char self_text[kMaxTextBytes + 1];
+  if (self != nullptr) {
+    if (self->value == nullptr || !is_name_like(self->value)) return new_nil(cx.sp);
+    std::snprintf(self_text, sizeof self_text, "%s", text_of(self->value));
+    receiver = self_text;
+  }
+  if (receiver[0] == '\0') return new_nil(cx.sp);
+  const char* name = var_text;
+  while (*name == '?' || *name == '*') ++name;
+  Val* slot = send_slot_request(receiver, name, cx);
+  if (slot == nullptr) return nullptr;
+  if (all_nil(slot)) return slot;
+  return star ? slot : new_list(slot, cx.sp);
+}
+
+}  // namespace quarn

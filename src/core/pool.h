@@ -1,0 +1,115 @@
+// Block pools (`spkette`): arenas of 512-byte blocks from which value cells are carved.
+//
+// Invariants:
+//  1. A block belongs either to exactly one pool or to the shared free-block list; blocks move only
+//     between the two, and the system allocator is called in batches of at most 50 blocks.
+//  2. Inside a pool the blocks form a doubly linked chain from `oldest` to `current`; a block's
+//     `newer` link points towards `current`, its `older` link towards `oldest`.
+//  3. The three counters always equal the blocks held by pools of each kind: object-pool bytes
+//     (512 per block of kinds 10 and 50), variable-list blocks (kind -1), scratch blocks (kind -2
+//     and every other kind).
+//  4. Allocation never crosses the end of a block; a block is linked into a pool only after every
+//     limit check has passed, so a failed allocation leaves no half-linked block.
+//  5. Nothing is freed cell by cell: a pool is released whole or rewound to a mark block.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/value.h"
+
+namespace quarn {
+
+inline constexpr std::size_t kBlockSize = 512;
+// Cells start behind the two links, rounded up so that cells stay pointer-aligned.
+inline constexpr std::size_t kBlockHeader = 24;
+inline constexpr std::size_t kCellSize = (sizeof(Val) + 7) / 8 * 8;
+
+inline constexpr int kScratchPool = -2;
+inline constexpr int kVarlPool = -1;
+inline constexpr int kObjectPool = 10;
+inline constexpr int kObjectPoolLarge = 50;
+
+inline constexpr uint64_t kObjectBytesCap = 25'600'000;
+inline constexpr uint32_t kMaxScratchBlocks = 100'000;
+inline constexpr uint32_t MAXVARLBL = 100'000;
+inline constexpr uint32_t kFreeTrimAbove = 1'000;
+inline constexpr uint32_t kFreeTrimTo = 800;
+inline constexpr uint32_t kRefillMax = 50;
+
+struct Block {
+  Block* newer;
+  Block* older;
+};
+
+struct spkette {
+  Block* oldest = nullptr;
+  Block* current = nullptr;
+  char* alloc = nullptr;  // next free byte in `current`
+  uint32_t count = 0;     // blocks held
+  int32_t kind = kScratchPool;
+  void* owner = nullptr;  // object pools: the cached object whose data the pool holds
+};
+
+struct PoolCounters {
+  uint64_t object_bytes = 0;
+  uint32_t scratch_blocks = 0;
+  uint32_t varl_blocks = 0;
+  // The free list. Its count is kept wider than the historical 16 bits: releasing a pool of
+  // more than 65,535 blocks must not wrap it and defeat the trimming.
+  Block* free_head = nullptr;
+  Block* free_tail = nullptr;
+  uint32_t free_count = 0;
+  uint64_t system_blocks = 0;  // blocks currently obtained from the system allocator
+};
+
+PoolCounters& pool_counters();
+
+// Hooks of the object cache, installed once the object database exists. `swap_out` makes room
+// (world and object name of the pool's owner, or null for "any"); 0 on success.
+using SwapOutHook = int (*)(void* owner);
+void set_swap_out_hook(SwapOutHook hook);
+// Variable-list reorganisation, installed by the variable-list module (varl.h).
+using ReorganiseHook = int (*)();
+void set_varl_reorganise_hook(ReorganiseHook hook);
+
+// Allocates `count + 1` cells followed by a payload of `payload` bytes (count -1: payload only,
+// 1: a list cell whose `tep` is the second cell). Returns the first cell (or the payload cast to a
+// cell for count -1), or null on failure.
+Val* nodtnod(int count, int payload, spkette* sp);
+// Raw payload allocation (count -1 of nodtnod).
+void* alloc_payload(int bytes, spkette* sp);
+int GETBLOCK(spkette* sp);
+int refill_free_list();
+void release_pool(spkette* sp);
+void hand_over_blocks(spkette* source, spkette* destination);
+void rewind_to_mark(Block* mark, spkette* sp);
+void keep_result(Block* mark, Block* before, Block* after, spkette* sp);
+// The current block of a pool, taking a first block when it has none, so that the mark is a real
+// block and a later rewind to it frees everything newer. Null when no block could be had.
+Block* pool_mark(spkette* sp);
+// Returns every idle block of the free list to the system (tests and shutdown).
+void drain_free_list();
+
+// Fresh cells.
+Val* new_nil(spkette* sp);
+Val* new_int(int32_t x, spkette* sp, int32_t type = T_INT);
+Val* new_float(float x, spkette* sp);
+// A text cell (names, strings, comments, selectors); null when the text is too long or memory
+// is exhausted ("Too long name or string" is the caller's business).
+Val* new_text(int32_t type, const char* text, spkette* sp);
+Val* new_text_n(int32_t type, const char* text, std::size_t len, spkette* sp);
+Val* new_list(Val* elements, spkette* sp, int32_t type = T_LIST);
+
+Val* copy_value(const Val* first, const Val* end, spkette* sp, bool keep_comments);
+// Copies one cell only (its sub-chain included).
+Val* copy_cell(const Val* v, spkette* sp, bool keep_comments = false);
+bool equal_values(const Val* a, const Val* b, const Val* b_end, bool first_only);
+// REQUIRES: `buf` holds at least 32 bytes and outlives the cell's use as a name, or the caller
+// restores the cell. Message `msgno` (-1: none) is written when the cell cannot become a name.
+int to_name(bool accept_selectors, Val* v, char* buf, int msgno);
+// The text of a number cell as to_name prints it ("%d", "%ld", "%g").
+void number_text(const Val* v, char* buf, std::size_t size);
+int text_to_number(const char* text, int32_t* out_int, float* out_float, int32_t* out_type);
+
+}  // namespace quarn

@@ -1,0 +1,58 @@
+// The primitive table: 188 built-in selectors with fixed codes, the hash index that finds a code
+// by name, and the dispatch from a code to its handler.
+//
+// Invariants:
+//  1. Codes are 0 to 187, each used once; the table's order is code order except that `gev:`
+//     (168) stands between `gs:` (72) and `frew:` (73).
+//  2. A handler receives the message unevaluated (receiver expression; selector cell whose `next`
+//     chain holds the argument expressions) and returns 0 done, 1 failure, 2 declined (send as a
+//     method message), -1 not applicable.
+//  3. Reserved selectors and primitives whose subsystem is not present decline (2) or give NIL.
+#pragma once
+
+#include "core/eval.h"
+#include "core/value.h"
+
+namespace quarn {
+
+inline constexpr int kPrimIndexBuckets = 1123;
+
+enum PrimResult : int { PRIM_DONE = 0, PRIM_FAIL = 1, PRIM_DECLINED = 2, PRIM_NOT_APPLICABLE = -1 };
+
+using PrimHandler = int (*)(int variant, Val** result, Val* receiver, Val* selector, Ctx& cx);
+
+struct PrimEntry {
+  const char* text;
+  int code;
+};
+
+// The table in its stored order, closed by the end entry "@".
+const PrimEntry* prim_table();
+const char* prim_name(int code);
+
+int build_prim_index();
+int prim_code(const char* text);
+int dispatch_prim(int code, Val** result, Val* receiver, Val* selector, Ctx& cx);
+
+// Handlers register themselves by code with their variant (one registration per code).
+void register_prim(int code, PrimHandler handler, int variant = 0);
+
+// The argument expressions of a message: the cells after the selector.
+inline Val* first_argument(Val* selector) { return selector == nullptr ? nullptr : selector->next; }
+
+// Writes catalogue message 12 style errors etc. are the send's business; handlers use these.
+int give_nil(Val** result, Ctx& cx);
+int give_value(Val** result, Val* value);
+
+}  // namespace quarn
+
+namespace quarn {
+
+// Each module of primitives registers its handlers here; register_all_prims (called by
+// build_prim_index) calls every one of them.
+void register_control_prims();     // control.cpp: if: while: do: noundo: undo: or: and: not: eval: switch: loop:
+void register_arith_prims();       // arith.cpp: + - * / % +1 -1 += -= < <= <> >= > == sqrt: inside:
+void register_variable_prims();    // match.cpp: is: <-: ->: match:
+void register_all_prims();
+
+}  // namespace quarn

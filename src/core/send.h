@@ -1,0 +1,49 @@
+// Message send: decides whether a message's selector is a primitive or a method selector,
+// dispatches primitives and hands method messages to the object database's method lookup.
+//
+// Invariants:
+//  1. `send` leaves exactly its result behind the caller's mark: the garbage of the step is
+//     released (keep result), so deep computations run in bounded scratch space.
+//  2. Cells that a send changes temporarily are restored before it returns.
+#pragma once
+
+#include "core/eval.h"
+#include "core/value.h"
+
+namespace quarn {
+
+// Option word of a message (the letters after `!`).
+inline constexpr int kOptWorld = 1;       // W
+inline constexpr int kOptOnlySelf = 2;    // O
+inline constexpr int kOptSkipSelf = 4;    // S
+inline constexpr int kOptFathers = 8;     // F
+inline constexpr int kOptDefault = 16;
+inline constexpr int kOptViewedAs = 64;
+
+struct MessageParts {
+  Val* receiver = nullptr;   // receiver expression
+  Val* viewed_as = nullptr;  // expression after "VAS", or null
+  Val* options = nullptr;    // the `!` name, or null
+  Val* selector = nullptr;
+  int option_word = kOptDefault;
+  bool all_holders = false;  // B
+  bool indirect = false;
+};
+
+// Sends the message whose elements start at `elements`; 0 with the result in *result, 1 on
+// failure. `mark` is the scratch block current when the evaluation of the message began.
+int send(Val** result, Val* elements, Block* mark, Ctx& cx);
+
+// The method side of a send, provided by the object database. While no database is open it
+// answers as a closed database does: "Activate TAVI Browser and select a base!" and NIL.
+using MethodSendHook = int (*)(Val** result, MessageParts& parts, Val* selector, Val* arguments,
+                               Block* mark, Ctx& cx);
+void set_method_send_hook(MethodSendHook hook);
+
+// `(receiver gv: name)`: the slot value used for unbound variables; null on failure.
+Val* send_slot_request(const char* receiver, const char* slot_name, Ctx& cx);
+
+// Prints the closed-database answer.
+void report_closed_database();
+
+}  // namespace quarn

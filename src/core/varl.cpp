@@ -1,0 +1,257 @@
+#include "core/varl.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "core/interp.h"
+#include "host/catalogue.h"
+
+namespace quarn {
+
+varl* Usedvlist = nullptr;
+
+namespace {
+
+constexpr uint32_t kReorganiseAtBlocks = 90'000;
+
+std::vector<std::unique_ptr<varl>> all_records;
+varl* free_records = nullptr;
+
+bool in_used(const varl* vl) {
+  for (const varl* v = Usedvlist; v != nullptr; v = v->next)
+    if (v == vl) return true;
+  return false;
+}
+
+int reorganise_used_lists() {
+  if (Usedvlist == nullptr) return -1;
+  return varlreorga(Usedvlist, nullptr);
+}
+
+// Copies every bound value (and constraint) of `vl` into a fresh value pool.
+int compact_values(varl* vl) {
+  spkette fresh{nullptr, nullptr, nullptr, 0, kVarlPool, nullptr};
+  for (Binding* b = vl->first; b != nullptr; b = b->next) {
+    if (b->value != nullptr) {
+      Val* copy = copy_value(b->value, nullptr, &fresh, true);
+      if (copy == nullptr) {
+        release_pool(&fresh);
+        return 1;
+      }
+      b->value = copy;
+    }
+    if (b->constraint != nullptr) {
+      Val* copy = copy_cell(b->constraint, &fresh);
+      if (copy == nullptr) {
+        release_pool(&fresh);
+        return 1;
+      }
+      b->constraint = copy;
+    }
+  }
+  release_pool(&vl->values);
+  vl->values = fresh;
+  vl->size = 0;
+  return 0;
+}
+
+}  // namespace
+
+varl* mkvlist() {
+  static bool hook_installed = false;
+  if (!hook_installed) {
+    set_varl_reorganise_hook(reorganise_used_lists);
+    hook_installed = true;
+  }
+  varl* vl = free_records;
+  if (vl != nullptr) {
+    free_records = vl->next;
+  } else {
+    all_records.push_back(std::make_unique<varl>());
+    vl = all_records.back().get();
+  }
+  *vl = varl{};
+  return vl;
+}
+
+void release_varl(varl* vl) {
+  if (vl == nullptr) {
+    if (g.error_report) std::printf("varl EQUAL NIL\n");
+    return;
+  }
+  if (in_used(vl)) leave_used(vl);
+  release_pool(&vl->nodes);
+  release_pool(&vl->values);
+  vl->first = nullptr;
+  vl->size = 0;
+  vl->next = free_records;
+  free_records = vl;
+}
+
+void enter_used(varl* vl) {
+  if (vl == nullptr || in_used(vl)) return;
+  vl->next = Usedvlist;
+  Usedvlist = vl;
+}
+
+void leave_used(varl* vl) {
+  for (varl** p = &Usedvlist; *p != nullptr; p = &(*p)->next) {
+    if (*p == vl) {
+      *p = vl->next;
+      vl->next = nullptr;
+      return;
+    }
+  }
+}
+
+void release_all_varls() {
+  while (Usedvlist != nullptr) release_varl(Usedvlist);
+}
+
+int varlreorga(varl* first, varl* end) {
+  for (varl* vl = first; vl != nullptr && vl != end; vl = vl->next) {
+    if (vl->size <= kReorganiseAbove) continue;
+    if (compact_values(vl) != 0) {
+      err_print(169);
+      return 1;
+    }
+  }
+  return 0;
+}
+
+bool reorganise_due(const varl* vl) {
+  return vl != nullptr && pool_counters().varl_blocks >= kReorganiseAtBlocks &&
+         vl->size >= kReorganiseAbove;
+}
+
+Binding* new_binding_ref(varl* vl, VarRef ref) {
+  if (vl == nullptr) return nullptr;
+  if (ref.entry == nullptr) return nullptr;
+  void* area = alloc_payload(static_cast<int>(sizeof(Binding)), &vl->nodes);
+  if (area == nullptr) return nullptr;
+  auto* b = new (area) Binding{var_text(ref), ref.entry, ref.form, nullptr, nullptr, vl->first,
+                               kBindOrdinary, nullptr};
+  vl->first = b;
+  return b;
+}
+
+Binding* new_binding(varl* vl, const char* text) {
+  VarRef ref = var_ref_of_text(text);
+  if (ref.entry == nullptr) {
+    std::printf("variable %s connot be made\n", text);
+    return nullptr;
+  }
+  return new_binding_ref(vl, ref);
+}
+
+Binding* find_binding_ref(varl* vl, VarRef ref) {
+  if (vl == nullptr) return nullptr;
+  for (Binding* b = vl->first; b != nullptr; b = b->next)
+    if (b->entry == ref.entry && b->form == ref.form) return b;
+  return nullptr;
+}
+
+Binding* find_or_create_binding(varl* vl, const char* text) {
+  VarRef ref = var_ref_of_text(text);
+  if (Binding* b = find_binding_ref(vl, ref)) return b;
+  return new_binding(vl, text);
+}
+
+Binding* lookup_variable(varl* vl, const Val* cell) {
+  if (vl == nullptr) return nullptr;
+  VarRef ref = var_ref_of_cell_text(text_of(cell));
+  bool global_cell = cell->lenge == kGlobalMark;
+  Binding* plain_match = nullptr;
+  Binding* plain_fallback = nullptr;
+  Binding* prefixed_match = nullptr;
+  Binding* prefixed_fallback = nullptr;
+  bool anonymous = ref.entry == anonymous_entry();
+  for (Binding* b = vl->first; b != nullptr; b = b->next) {
+    if (b->entry != ref.entry) continue;
+    bool global = b->flag == kBindGlobal;
+    if (b->form == VarForm::Plain && !anonymous) {
+      if (plain_match != nullptr) continue;
+      if (global == global_cell)
+        plain_match = b;
+      else if (global && plain_fallback == nullptr)
+        plain_fallback = b;
+    } else if (b->form != VarForm::Plain) {
+      if (anonymous && b->form != VarForm::Star) continue;
+      if (prefixed_match != nullptr) continue;
+      if (!global_cell && !global)
+        prefixed_match = b;
+      else if (global && !global_cell && prefixed_fallback == nullptr)
+        prefixed_fallback = b;
+    }
+  }
+  if (plain_match != nullptr) return plain_match;
+  if (prefixed_match != nullptr) return prefixed_match;
+  if (plain_fallback != nullptr) return plain_fallback;
+  return prefixed_fallback;
+}
+
+int value_size(const Val* v) {
+  int size = 0;
+  for (; v != nullptr && !is_one(v); v = v->next) {
+    if (is_structured_type(v->Typ))
+      size += 16 + value_size(sub_of(v));
+    else if (is_number_type(v->Typ))
+      size += 20;
+    else if (v->Typ == T_NIL || v->tep == nullptr)
+      size += 16;
+    else
+      size += 16 + static_cast<int>(std::strlen(text_of(v)));
+  }
+  return size;
+}
+
+namespace {
+
+void note_replaced(varl* vl, Binding* b) {
+  if (b->value != nullptr && vl->size <= kReorganiseAbove) vl->size += value_size(b->value);
+}
+
+}  // namespace
+
+int set_binding_value(varl* vl, Binding* b, const Val* first, const Val* end) {
+  Val* copy = copy_value(first, end, &vl->values, false);
+  if (copy == nullptr) return 1;
+  note_replaced(vl, b);
+  b->value = copy;
+  return 0;
+}
+
+void set_binding_chain(varl* vl, Binding* b, Val* value) {
+  note_replaced(vl, b);
+  b->value = value;
+}
+
+void unbind(varl* vl, Binding* b) {
+  note_replaced(vl, b);
+  b->value = nullptr;
+}
+
+void remove_binding(varl* vl, Binding* b) {
+  for (Binding** p = &vl->first; *p != nullptr; p = &(*p)->next) {
+    if (*p == b) {
+      *p = b->next;
+      return;
+    }
+  }
+}
+
+Val* make_var_cell(VarRef ref, spkette* sp) {
+  if (ref.entry == nullptr) return nullptr;
+  Val* v = nodtnod(0, 0, sp);
+  if (v == nullptr) return nullptr;
+  v->Typ = T_VAR;
+  const char* text = ref.form == VarForm::Plain ? entry_name(ref.entry) : var_text(ref);
+  v->tep = const_cast<char*>(text);
+  v->lenge = static_cast<uint8_t>(std::strlen(text) + 1);
+  return v;
+}
+
+}  // namespace quarn

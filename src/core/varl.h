@@ -1,0 +1,86 @@
+// Variable lists (`varl`): the bindings of pattern variables of one method activation or pass.
+//
+// Invariants:
+//  1. Binding nodes and copies of bound values live in the list's two pools of kind -1, never in
+//     the scratch pool, so rewinding scratch space never touches a binding.
+//  2. A binding's value is a private copy (null while unbound); replacing it adds the old value's
+//     size to the list's garbage estimate `size` (while it is at most 512).
+//  3. `Usedvlist` chains the lists in use, innermost first; the driver releases the whole chain
+//     after every pass. Released `varl` records are reused before new ones are allocated.
+#pragma once
+
+#include <cstdint>
+
+#include "core/pool.h"
+#include "core/value.h"
+#include "core/varnames.h"
+
+namespace quarn {
+
+inline constexpr int kBindGlobal = 1;    // written with lenge '#'
+inline constexpr int kBindNoUndo = 0;    // made inside noundo:, survives an undo: roll-back
+inline constexpr int kBindOrdinary = 2;
+inline constexpr int kReorganiseAbove = 512;
+
+struct Binding {
+  const char* name;   // "?x", "*?x" or the plain name, as the binding was made
+  const char* entry;  // the interned entry of the name
+  VarForm form;
+  void* link;         // the tied node, the node itself (value from the caller), or a * run's end
+  Val* value;         // bound chain, null while unbound
+  Binding* next;
+  int flag;
+  Val* constraint;    // null, or a name cell naming a class the values must be instances of
+};
+
+struct varl {
+  Binding* first = nullptr;
+  spkette nodes{nullptr, nullptr, nullptr, 0, kVarlPool, nullptr};
+  spkette values{nullptr, nullptr, nullptr, 0, kVarlPool, nullptr};
+  int size = 0;
+  varl* next = nullptr;
+};
+
+extern varl* Usedvlist;
+
+varl* mkvlist();
+void release_varl(varl* vl);
+// Chains a list into / out of Usedvlist (innermost first).
+void enter_used(varl* vl);
+void leave_used(varl* vl);
+// Releases every list of Usedvlist.
+void release_all_varls();
+int varlreorga(varl* first, varl* end);
+// True when the message send should reorganise first: variable-list blocks at 90,000 or more and
+// the current list's garbage estimate at 512 or more.
+bool reorganise_due(const varl* vl);
+// A T_VAR cell for a variable reference (the only way variable cells are made, so that a cell's
+// text always points into its interned entry).
+Val* make_var_cell(VarRef ref, spkette* sp);
+
+Binding* new_binding(varl* vl, const char* var_text);
+Binding* new_binding_ref(varl* vl, VarRef ref);
+Binding* find_or_create_binding(varl* vl, const char* var_text);
+// The binding by name and form exactly (no fallback rules); null when absent.
+Binding* find_binding_ref(varl* vl, VarRef ref);
+// The evaluator's lookup for a variable cell (two passes, global marks, fallbacks).
+Binding* lookup_variable(varl* vl, const Val* var_cell);
+// Binds a copy of [first, end) (end null: whole chain); keeps flag and constraint. 0 or 1.
+int set_binding_value(varl* vl, Binding* b, const Val* first, const Val* end);
+// Binds the value chain itself (already in the list's value pool).
+void set_binding_chain(varl* vl, Binding* b, Val* value);
+void unbind(varl* vl, Binding* b);
+// Removes a binding node from the list (the node's storage stays in the pool).
+void remove_binding(varl* vl, Binding* b);
+// Garbage estimate of a value (16 per cell plus text length, 20 for numbers, lists recursively).
+int value_size(const Val* v);
+
+// Pattern matching (match.cpp): 0 match, 2 no match, 1 failure.
+int match(Val* data, Val* pattern, varl* target, varl* outer, spkette* sp);
+// Binds a primitive's result to its target cells (a variable or a pattern) in `vl`. 0 or 1.
+int bind_result_to_target(Val* result, Val* targets, varl* vl, spkette* sp);
+// A list of binding lists for every bound variable of the two lists; null when there are none.
+Val* var2list(varl* a, varl* b, spkette* sp);
+int Transvarl(varl* destination, varl* source, int mode);
+
+}  // namespace quarn

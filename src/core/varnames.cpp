@@ -1,0 +1,145 @@
+#include "core/varnames.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace quarn {
+namespace {
+
+// The names of SELF and of the anonymous variable are fixed entries of the first sub-table.
+constexpr char kSelfEntry[] = "SELF";
+constexpr char kAnonymousEntry[] = "*?";
+// How many collision links one lookup follows inside one sub-table.
+constexpr int kMaxLinksPerTable = 4;
+
+struct SubTable {
+  const char* entries[kVarSubTableSize] = {};
+  uint16_t links[kVarSubTableSize] = {};
+  bool full = false;
+};
+
+std::vector<std::unique_ptr<SubTable>> tables;
+std::vector<std::unique_ptr<char[]>> entry_storage;
+
+const char* make_entry(const char* name) {
+  std::size_t len = std::strlen(name);
+  auto storage = std::make_unique<char[]>(len + 3);
+  storage[0] = '*';
+  storage[1] = '?';
+  std::memcpy(storage.get() + 2, name, len + 1);
+  entry_storage.push_back(std::move(storage));
+  return entry_storage.back().get();
+}
+
+int first_empty_slot(const SubTable& t) {
+  for (int i = 0; i < kVarSubTableSize; ++i)
+    if (t.entries[i] == nullptr) return i;
+  return -1;
+}
+
+// Outcome of searching one sub-table.
+enum class Probe { Found, Stored, Full, TooLong };
+
+Probe probe_table(SubTable& t, const char* name, int home, const char** out) {
+  if (t.full) return Probe::Full;
+  int slot = home;
+  if (t.entries[slot] != nullptr) {
+    for (int followed = 0;; ++followed) {
+      if (std::strcmp(entry_name(t.entries[slot]), name) == 0) {
+        *out = t.entries[slot];
+        return Probe::Found;
+      }
+      if (t.links[slot] == 0) break;
+      if (followed == kMaxLinksPerTable) return Probe::TooLong;
+      slot = t.links[slot];
+    }
+  }
+  if (t.entries[home] == nullptr) {
+    *out = t.entries[home] = make_entry(name);
+    return Probe::Stored;
+  }
+  int empty = first_empty_slot(t);
+  if (empty < 0) {
+    t.full = true;
+    return Probe::Full;
+  }
+  *out = t.entries[empty] = make_entry(name);
+  t.links[slot] = static_cast<uint16_t>(empty);
+  return Probe::Stored;
+}
+
+}  // namespace
+
+int hash_name(const char* text, int table_size) {
+  int len = static_cast<int>(std::strlen(text));
+  int n = len <= 5 ? 5 : (len <= 14 ? 14 : 15);
+  int sum = 0;
+  for (int i = 0; i <= n && i < len; ++i)
+    sum += static_cast<int>(static_cast<signed char>(text[i])) * (1 << (n - i));
+  for (int i = 16; i < len; ++i) sum += static_cast<signed char>(text[i]);
+  return std::abs(sum % table_size);
+}
+
+void init_var_table() {
+  if (!tables.empty()) return;
+  auto first = std::make_unique<SubTable>();
+  first->entries[0] = kSelfEntry;
+  first->entries[1] = kAnonymousEntry;
+  tables.push_back(std::move(first));
+}
+
+const char* self_entry() { return kSelfEntry; }
+const char* anonymous_entry() { return kAnonymousEntry; }
+
+const char* entry_name(const char* entry) {
+  if (entry == kSelfEntry) return entry;
+  return entry + 2;
+}
+
+const char* intern_var(const char* name) {
+  if (std::strcmp(name, "SELF") == 0) return kSelfEntry;
+  if (name[0] == '\0') return kAnonymousEntry;
+  init_var_table();
+  int home = hash_name(name, kVarSubTableSize);
+  for (std::size_t i = 0;; ++i) {
+    if (i == tables.size()) {
+      if (tables.size() >= kVarSubTables) return nullptr;
+      tables.push_back(std::make_unique<SubTable>());
+    }
+    const char* found = nullptr;
+    Probe p = probe_table(*tables[i], name, home, &found);
+    if (p == Probe::Found || p == Probe::Stored) return found;
+  }
+}
+
+VarRef var_ref_of_cell_text(const char* t) {
+  if (t == kSelfEntry) return {kSelfEntry, VarForm::Plain};
+  if (t[0] == '*') return {t, VarForm::Star};
+  if (t[0] == '?') return {t - 1, VarForm::Question};
+  return {intern_var(t), VarForm::Plain};
+}
+
+VarRef var_ref_of_text(const char* text) {
+  if (text[0] == '*' && text[1] == '?') return {intern_var(text + 2), VarForm::Star};
+  if (text[0] == '*') return {intern_var(text + 1), VarForm::Star};
+  if (text[0] == '?') return {intern_var(text + 1), VarForm::Question};
+  return {intern_var(text), VarForm::Plain};
+}
+
+const char* var_text(VarRef ref) {
+  if (ref.entry == nullptr) return "";
+  switch (ref.form) {
+    case VarForm::Question:
+      return ref.entry + 1;
+    case VarForm::Star:
+      return ref.entry;
+    case VarForm::Plain:
+      break;
+  }
+  return entry_name(ref.entry);
+}
+
+}  // namespace quarn

@@ -1,0 +1,46 @@
+// The variable-name table: every pattern-variable name is interned once, so that all variable
+// cells of one name share one entry and bindings compare names by address.
+//
+// Invariants:
+//  1. An entry is the text "*?name" (SELF is stored bare as "SELF"; the anonymous entry is "*?").
+//     A `*` cell's `tep` points at the entry, a `?` cell's at entry + 1; the name itself starts at
+//     entry + 2. Entries live for the whole run and never move.
+//  2. Up to 10 sub-tables of 533 slots; slot 0 of the first holds SELF, slot 1 the anonymous entry.
+#pragma once
+
+#include <cstddef>
+
+namespace quarn {
+
+inline constexpr int kVarSubTables = 10;
+inline constexpr int kVarSubTableSize = 533;
+
+// The name hash shared by the variable-name table, the primitive index and the database's name
+// tables.
+int hash_name(const char* text, int table_size);
+
+// Creates the first sub-table with its two fixed entries; safe to call again (no-op).
+void init_var_table();
+// The entry for `name` (without prefix), created if new; null when the table is full.
+const char* intern_var(const char* name);
+const char* self_entry();
+const char* anonymous_entry();
+
+// How a variable was written.
+enum class VarForm : unsigned char { Plain, Question, Star };
+
+struct VarRef {
+  const char* entry = nullptr;  // interned entry, null when it could not be interned
+  VarForm form = VarForm::Plain;
+};
+
+// The entry and form of a T_VAR cell's text ("?x" -> Question, "*?x" -> Star, "SELF", "?", "*?").
+VarRef var_ref_of_cell_text(const char* tep_text);
+// The entry and form for a variable text as written by a caller: "?x", "*x", "*?x" or a plain name.
+VarRef var_ref_of_text(const char* text);
+// The text a variable is printed and bound under: "?x", "*?x", or the plain name.
+const char* var_text(VarRef ref);
+// The bare name of an entry ("x" for "*?x", "SELF" for SELF).
+const char* entry_name(const char* entry);
+
+}  // namespace quarn

@@ -1,0 +1,78 @@
+// The program entry: the command line, the console, start-up, and the read-eval loop on the
+// terminal (the windowed Browser takes over this loop where a display exists).
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "core/driver.h"
+#include "core/interp.h"
+#include "core/reader.h"
+
+namespace {
+
+constexpr std::size_t kMaxStartFile = 99;
+
+void print_usage(std::FILE* out) {
+  std::fprintf(out,
+               "Usage: quarn [-B] [DATABASE.qrn]\n"
+               "  -B             batch mode: run the start-up file ($HOME/.tavi) or, without one,\n"
+               "                 standard input, then exit\n"
+               "  DATABASE.qrn   the database file to start with\n"
+               "  --help         show this help and exit\n"
+               "  --version      show the version and exit\n"
+               "Environment: HOME (start-up file), ERROR (directory of ERROR.msg),\n"
+               "QUARNODB (directory of the database catalogue ODB.qrn).\n");
+}
+
+// A start file may come with its shell quotes still on (as a single quoted argument).
+std::string start_file_from(const char* arg) {
+  std::string name(arg);
+  if (name.size() >= 2 && name.front() == '"' && name.back() == '"')
+    name = name.substr(1, name.size() - 2);
+  if (name.size() > kMaxStartFile) name.resize(kMaxStartFile);
+  return name;
+}
+
+void set_console_title() {
+  if (::isatty(STDOUT_FILENO)) {
+    std::fputs("\033]0;QUARN Console\007", stdout);
+    std::fflush(stdout);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string start_file;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      print_usage(stdout);
+      return 0;
+    }
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::printf("quarn %s\n", QUARN_VERSION);
+      return 0;
+    }
+    if (std::strncmp(argv[i], "-B", 2) == 0 && i == 1) {
+      quarn::g.batch = true;
+    } else if (argv[i][0] == '-') {
+      std::fprintf(stderr, "quarn: unknown option '%s'\n", argv[i]);
+      print_usage(stderr);
+      return 2;
+    } else if (i == 1) {
+      start_file = start_file_from(argv[i]);
+    }
+  }
+  if (!quarn::g.batch) {
+    set_console_title();
+    if (::isatty(STDIN_FILENO)) quarn::use_line_editor(true);
+  }
+  int rc = quarn::init_interpreter(start_file);
+  if (rc == 1 || quarn::g.batch) return 0;
+  quarn::set_file_source(stdin);
+  quarn::read_char();
+  quarn::read_eval_loop();
+  return 0;
+}

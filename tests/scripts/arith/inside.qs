@@ -1,0 +1,7 @@
+# The winding test: counter-clockwise and clockwise squares, a point outside, an open polygon.
+(`((0 0) (10 0) (10 10) (0 10) (0 0)) inside: `(5 5))
+=> (5 5)
+(`((0 0) (0 10) (10 10) (10 0) (0 0)) inside: `(5 5))
+=> (5 5)
+(`((0 0) (10 0) (10 10) (0 10)) inside: `(50 50))
+=> (50 50)

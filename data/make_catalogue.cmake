@@ -1,4 +1,4 @@
-# Builds the message catalogue ERROR.msg from its source messages.txt (Part 3.2).
+# Builds the message catalogue ERROR.msg from its source messages.txt.
 #
 #   cmake -DIN=<messages.txt> -DOUT=<ERROR.msg> -P make_catalogue.cmake
 #

@@ -116,6 +116,9 @@ void register_all_prims() {
   register_control_prims();
   register_arith_prims();
   register_variable_prims();
+  register_list_prims();
+  register_file_prims();
+  register_shell_prims();
 }
 
 }  // namespace quarn

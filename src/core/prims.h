@@ -53,6 +53,9 @@ namespace quarn {
 void register_control_prims();     // control.cpp: if: while: do: noundo: undo: or: and: not: eval: switch: loop:
 void register_arith_prims();       // arith.cpp: + - * / % +1 -1 += -= < <= <> >= > == sqrt: inside:
 void register_variable_prims();    // match.cpp: is: <-: ->: match:
+void register_list_prims();        // listprims.cpp: enlist: delist: count: concat: attach: index: ...
+void register_file_prims();        // fileprims.cpp: print: scan: fopen: fclose: frew: chstr: quote: ...
+void register_shell_prims();       // host/shell.cpp: shell:
 void register_all_prims();
 
 }  // namespace quarn

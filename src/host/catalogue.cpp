@@ -1,4 +1,4 @@
-// The message catalogue ERROR.msg (Part 3.2): lookup of numbered records and the safe
+// The message catalogue ERROR.msg: lookup of numbered records and the safe
 // expansion of their printf-style conversions.
 #include "host/catalogue.h"
 
@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -40,6 +39,8 @@ std::FILE* open_catalogue() {
     // as "no file at that path" and the search goes on in the current and parent directory.
     if (len >= 0 && static_cast<size_t>(len) < sizeof msg_buffer) path = msg_buffer;
   } else {
+    // The install path is a constant of the build; it is used as it is, so that a long
+    // build directory cannot make the catalogue unreachable.
     path = catalogue_install_path();
   }
 
@@ -328,7 +329,7 @@ void msg_print(int n, std::initializer_list<MsgArg> args) {
 
 void err_print(int n, std::initializer_list<MsgArg> args) {
   if (!g.error_report) return;
-  // The error stream is standard output (Part 3.1).
+  // The error stream is standard output (the console).
   std::string text = msg_format(error_msg(n), args);
   std::fwrite(text.data(), 1, text.size(), stdout);
 }

@@ -418,6 +418,8 @@ TEST_F(ArithTest, InsideGivesThePointForPointsInside) {
            {kSquare, "`(20 5)", "NIL"},
            {kSquare, "`(-3 -4)", "NIL"},
            {kClockwiseSquare, "`(5 20)", "NIL"},
+           // Here a clockwise turn crosses the zero angle and needs the 2pi correction.
+           {kClockwiseSquare, "`(-5 5)", "NIL"},
            {kLShape, "`(2 8)", "(2 8)"},
            {kLShape, "`(8 2)", "(8 2)"},
            {kLShape, "`(7 7)", "NIL"},

@@ -1,4 +1,4 @@
-// Tests of the message catalogue (Part 3.2): the generated ERROR.msg against the table of
+// Tests of the message catalogue: the generated ERROR.msg against the table of
 // message numbers, the lookup of the file, and the safe expansion of conversions.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -28,7 +28,7 @@ namespace quarn {
 namespace {
 
 // ---------------------------------------------------------------------------------------
-// The table of Part 3.2, copied from the specification (not from data/messages.txt).
+// The table of numbers in use, copied from the design (not from data/messages.txt).
 // ---------------------------------------------------------------------------------------
 
 const char* const kTableRows[] = {
@@ -80,8 +80,8 @@ const char kTraceOnly[] =
 const std::map<int, int> kChosenCount = {{39, 1}, {83, 1}, {126, 1}};
 
 // Arguments that the callers pass as numbers (all other arguments are texts):
-// 130 token kind and text (Part 1.2), 396 and 397 block counts (Part 1.12), 422 the receiver's
-// value and the selector (Part 1.10).
+// 130 token kind and text (the reader), 396 and 397 block counts (file primitives), 422 the receiver's
+// value and the selector (arithmetic).
 const std::map<int, std::string> kNumberKinds = {
     {130, "ds"}, {396, "d"}, {397, "ddd"}, {422, "ds"}};
 

@@ -5,3 +5,6 @@
 => (5 5)
 (`((0 0) (10 0) (10 10) (0 10)) inside: `(50 50))
 => (50 50)
+# Outside: NIL, after a message without a line feed.
+(`((0 0) (10 0) (10 10) (0 10) (0 0)) inside: `(20 5))
+=> (20 5) is not inside of regionNIL

@@ -55,10 +55,17 @@ const Val* skip_to_element(const Val* c, const Val* end) {
 
 const Val* next_element(const Val* c, const Val* end) { return skip_to_element(c->next, end); }
 
-// A piece of a sequence: the elements from `first` up to (not including) `end`.
+// Which side of a match a cell belongs to: the pattern, or the data (the caller's values).
+enum class Side : unsigned char { Pattern, Data };
+
+Side opposite(Side s) { return s == Side::Pattern ? Side::Data : Side::Pattern; }
+
+// A piece of a sequence: the elements from `first` up to (not including) `end`, and the side
+// whose variables they hold.
 struct Run {
   const Val* first;
   const Val* end;
+  Side side = Side::Data;
 };
 
 bool run_empty(Run r) { return at_end(skip_to_element(r.first, r.end), r.end); }
@@ -215,8 +222,6 @@ int store_assigned(varl* vl, Binding* b, bool star, const Val* value) {
 
 // ---- The matcher ------------------------------------------------------------------------------
 
-enum class Side : unsigned char { Pattern, Data };
-
 // A variable as the matcher meets it: the cell, its name and an optional class constraint.
 struct VarUse {
   const Val* cell = nullptr;
@@ -259,6 +264,13 @@ bool satisfies(const Val* constraint, Run run) {
   return true;
 }
 
+// A run that is nothing but the variable itself: unifying a variable with itself binds nothing.
+bool is_itself(const VarUse& v, Side side, Run run) {
+  const Val* c = single_element(run);
+  VarUse other;
+  return run.side == side && variable_cell(c, &other) && other.ref.entry == v.ref.entry;
+}
+
 // A binding made by the search and not yet copied into the target: the run stays inside the data
 // or the pattern, which outlive the match.
 struct Pending {
@@ -276,12 +288,15 @@ struct Bound {
   const Val* constraint = nullptr;
 };
 
-// Two sequences still to be matched, followed by the goals of the enclosing sequences.
+// Two sequences still to be matched (the variables of the `p` sequence are tried first), followed
+// by the goals of the enclosing sequences.
 struct Goal {
   const Val* d;
   const Val* d_end;
+  Side d_side;
   const Val* p;
   const Val* p_end;
+  Side p_side;
   const Goal* rest;
 };
 
@@ -298,7 +313,7 @@ class DepthGuard {
 
 // Unification with backtracking. Pattern variables are looked up in the target list; variables of
 // the data belong to the caller and are looked up among the target's global bindings and in the
-// outer list. The search itself allocates no cells.
+// outer list. The search itself allocates no cells: bindings are pending ranges until commit.
 class Matcher {
  public:
   Matcher(varl* target, varl* outer) : target_(target), outer_(outer) {}
@@ -308,18 +323,14 @@ class Matcher {
 
  private:
   bool spend_step();
-  bool pattern_single(const VarUse& pv, const Val* d, const Val* p, const Goal* goal);
-  bool pattern_star(const VarUse& pv, const Val* d, const Val* p, const Goal* goal);
-  bool data_single(const VarUse& dv, const Val* d, const Val* p, const Goal* goal);
-  bool data_star(const VarUse& dv, const Val* d, const Val* p, const Goal* goal);
+  bool first_is_single(const VarUse& pv, const Val* d, const Val* p, const Goal* goal);
+  bool first_is_run(const VarUse& pv, const Val* d, const Val* p, const Goal* goal);
+  bool second_is_single(const VarUse& dv, const Val* d, const Val* p, const Goal* goal);
+  bool second_is_run(const VarUse& dv, const Val* d, const Val* p, const Goal* goal);
   bool bind_then(const VarUse& v, Side side, Run run, const Goal* next);
+  bool agree_then(const Bound& old, VarForm form, Run run, const Goal* next);
   bool find_bound(const VarUse& v, Side side, Bound* out) const;
   const Binding* listed_binding(const VarUse& v, Side side) const;
-  bool agrees(const Bound& old, VarForm form, Run run);
-  bool unify(Run data, Run pattern);
-  void truncate(std::size_t mark) {
-    pending_.erase(pending_.begin() + static_cast<std::ptrdiff_t>(mark), pending_.end());
-  }
 
   varl* target_;
   varl* outer_;
@@ -350,61 +361,69 @@ bool Matcher::solve(const Goal* goal) {
   bool p_is_var = pattern_variable(p, &pv);
   if (data_done) {
     if (!p_is_var || !pv.star()) return false;
-    Goal next{d, goal->d_end, next_element(p, goal->p_end), goal->p_end, goal->rest};
-    return bind_then(pv, Side::Pattern, Run{d, d}, &next);
+    Goal next{d, goal->d_end, goal->d_side, next_element(p, goal->p_end), goal->p_end,
+              goal->p_side, goal->rest};
+    return bind_then(pv, goal->p_side, Run{d, d, goal->d_side}, &next);
   }
-  if (p_is_var) return pv.star() ? pattern_star(pv, d, p, goal) : pattern_single(pv, d, p, goal);
+  if (p_is_var) return pv.star() ? first_is_run(pv, d, p, goal) : first_is_single(pv, d, p, goal);
   VarUse dv;
-  if (variable_cell(d, &dv)) return dv.star() ? data_star(dv, d, p, goal) : data_single(dv, d, p, goal);
-  Goal next{next_element(d, goal->d_end), goal->d_end, next_element(p, goal->p_end), goal->p_end, goal->rest};
+  if (variable_cell(d, &dv))
+    return dv.star() ? second_is_run(dv, d, p, goal) : second_is_single(dv, d, p, goal);
+  Goal next{next_element(d, goal->d_end), goal->d_end, goal->d_side,
+            next_element(p, goal->p_end), goal->p_end, goal->p_side, goal->rest};
   if (is_structured_type(d->Typ) && d->Typ == p->Typ) {
-    Goal inside{sub_of(d), nullptr, sub_of(p), nullptr, &next};
+    Goal inside{sub_of(d), nullptr, goal->d_side, sub_of(p), nullptr, goal->p_side, &next};
     return solve(&inside);
   }
   return equal_values(d, p, nullptr, true) && solve(&next);
 }
 
-bool Matcher::pattern_single(const VarUse& pv, const Val* d, const Val* p, const Goal* goal) {
+// A `?` variable of the pattern takes one data element.
+bool Matcher::first_is_single(const VarUse& pv, const Val* d, const Val* p, const Goal* goal) {
   const Val* d_next = next_element(d, goal->d_end);
   const Val* p_next = next_element(p, goal->p_end);
-  Goal next{d_next, goal->d_end, p_next, goal->p_end, goal->rest};
-  if (bind_then(pv, Side::Pattern, Run{d, d_next}, &next)) return true;
+  Goal next{d_next, goal->d_end, goal->d_side, p_next, goal->p_end, goal->p_side, goal->rest};
+  if (bind_then(pv, goal->p_side, Run{d, d_next, goal->d_side}, &next)) return true;
   VarUse dv;
   if (exhausted_ || !variable_cell(d, &dv) || !dv.star()) return false;
   // The data's `*` variable takes this pattern element together with the ones after it.
   for (const Val* cut = p_next; !at_end(cut, goal->p_end);) {
     cut = next_element(cut, goal->p_end);
-    Goal rest{d_next, goal->d_end, cut, goal->p_end, goal->rest};
-    if (bind_then(dv, Side::Data, Run{p, cut}, &rest)) return true;
+    Goal rest{d_next, goal->d_end, goal->d_side, cut, goal->p_end, goal->p_side, goal->rest};
+    if (bind_then(dv, goal->d_side, Run{p, cut, goal->p_side}, &rest)) return true;
     if (exhausted_) return false;
   }
   return false;
 }
 
-bool Matcher::pattern_star(const VarUse& pv, const Val* d, const Val* p, const Goal* goal) {
+// A `*` variable of the pattern takes the shortest run of data elements that lets the rest match.
+bool Matcher::first_is_run(const VarUse& pv, const Val* d, const Val* p, const Goal* goal) {
   const Val* p_next = next_element(p, goal->p_end);
   // The last `*` variable of a sequence can only take everything that is left of it.
   const Val* cut = at_end(p_next, goal->p_end) ? goal->d_end : d;
   for (;;) {
-    Goal next{cut, goal->d_end, p_next, goal->p_end, goal->rest};
-    if (bind_then(pv, Side::Pattern, Run{d, cut}, &next)) return true;
+    Goal next{cut, goal->d_end, goal->d_side, p_next, goal->p_end, goal->p_side, goal->rest};
+    if (bind_then(pv, goal->p_side, Run{d, cut, goal->d_side}, &next)) return true;
     if (exhausted_ || at_end(cut, goal->d_end)) return false;
     cut = next_element(cut, goal->d_end);
   }
 }
 
-bool Matcher::data_single(const VarUse& dv, const Val* d, const Val* p, const Goal* goal) {
+// A `?` variable of the data (the pattern element is no variable) takes that element.
+bool Matcher::second_is_single(const VarUse& dv, const Val* d, const Val* p, const Goal* goal) {
   const Val* p_next = next_element(p, goal->p_end);
-  Goal next{next_element(d, goal->d_end), goal->d_end, p_next, goal->p_end, goal->rest};
-  return bind_then(dv, Side::Data, Run{p, p_next}, &next);
+  Goal next{next_element(d, goal->d_end), goal->d_end, goal->d_side, p_next, goal->p_end,
+            goal->p_side, goal->rest};
+  return bind_then(dv, goal->d_side, Run{p, p_next, goal->p_side}, &next);
 }
 
-bool Matcher::data_star(const VarUse& dv, const Val* d, const Val* p, const Goal* goal) {
+// A `*` variable of the data takes the shortest run of pattern elements that lets the rest match.
+bool Matcher::second_is_run(const VarUse& dv, const Val* d, const Val* p, const Goal* goal) {
   const Val* d_next = next_element(d, goal->d_end);
   const Val* cut = at_end(d_next, goal->d_end) ? goal->p_end : p;
   for (;;) {
-    Goal next{d_next, goal->d_end, cut, goal->p_end, goal->rest};
-    if (bind_then(dv, Side::Data, Run{p, cut}, &next)) return true;
+    Goal next{d_next, goal->d_end, goal->d_side, cut, goal->p_end, goal->p_side, goal->rest};
+    if (bind_then(dv, goal->d_side, Run{p, cut, goal->p_side}, &next)) return true;
     if (exhausted_ || at_end(cut, goal->p_end)) return false;
     cut = next_element(cut, goal->p_end);
   }
@@ -414,15 +433,33 @@ bool Matcher::data_star(const VarUse& dv, const Val* d, const Val* p, const Goal
 // is withdrawn again when `next` fails.
 bool Matcher::bind_then(const VarUse& v, Side side, Run run, const Goal* next) {
   if (!satisfies(v.constraint, run)) return false;
-  if (v.anonymous()) return solve(next);
+  if (v.anonymous() || is_itself(v, side, run)) return solve(next);
   Bound old;
   if (find_bound(v, side, &old))
-    return satisfies(old.constraint, run) && agrees(old, v.ref.form, run) && solve(next);
+    return satisfies(old.constraint, run) && agree_then(old, v.ref.form, run, next);
   std::size_t mark = pending_.size();
-  pending_.push_back(Pending{v.ref, side, side == Side::Data || v.global_cell(), run, v.constraint});
+  bool global = side == Side::Data || v.global_cell();
+  pending_.push_back(Pending{v.ref, side, global, run, v.constraint});
   if (solve(next)) return true;
-  truncate(mark);
+  pending_.erase(pending_.begin() + static_cast<std::ptrdiff_t>(mark), pending_.end());
   return false;
+}
+
+// A variable that is bound already keeps its binding: the new run must match the old value, the
+// two seen in the form of the old binding (a `*` binding holds a run, the others a value). The
+// check is one more goal in front of `next`, so whatever it binds stays only if the rest matches.
+bool Matcher::agree_then(const Bound& old, VarForm form, Run run, const Goal* next) {
+  Run fresh = run;
+  Run kept = old.run;
+  bool old_star = old.form == VarForm::Star;
+  if (old_star != (form == VarForm::Star)) {
+    Run& single = old_star ? fresh : kept;
+    const Val* list = single_element(single);
+    if (list == nullptr || !is_bracketed_type(list->Typ)) return false;
+    single = Run{sub_of(list), nullptr, single.side};
+  }
+  Goal check{fresh.first, fresh.end, fresh.side, kept.first, kept.end, kept.side, next};
+  return solve(&check);
 }
 
 bool Matcher::find_bound(const VarUse& v, Side side, Bound* out) const {
@@ -433,7 +470,7 @@ bool Matcher::find_bound(const VarUse& v, Side side, Bound* out) const {
   }
   const Binding* b = listed_binding(v, side);
   if (b == nullptr) return false;
-  *out = Bound{b->form, Run{b->value, nullptr}, b->constraint};
+  *out = Bound{b->form, Run{b->value, nullptr, opposite(side)}, b->constraint};
   return true;
 }
 
@@ -449,26 +486,6 @@ const Binding* Matcher::listed_binding(const VarUse& v, Side side) const {
   if (b != nullptr && is_bound(b)) return b;
   b = lookup_variable(outer_, v.cell);
   return b != nullptr && is_bound(b) ? b : nullptr;
-}
-
-// A new run for a variable that is bound already must match the old value, each seen in the
-// form of the old binding: a `*` binding holds a run, the others a value.
-bool Matcher::agrees(const Bound& old, VarForm form, Run run) {
-  bool old_star = old.form == VarForm::Star;
-  if (old_star == (form == VarForm::Star)) return unify(run, old.run);
-  const Val* list = single_element(old_star ? run : old.run);
-  if (list == nullptr || !is_bracketed_type(list->Typ)) return false;
-  Run elements{sub_of(list), nullptr};
-  return old_star ? unify(elements, old.run) : unify(run, elements);
-}
-
-// Whether two values match, without keeping any binding the test makes.
-bool Matcher::unify(Run data, Run pattern) {
-  std::size_t mark = pending_.size();
-  Goal both{data.first, data.end, pattern.first, pattern.end, nullptr};
-  bool ok = solve(&both);
-  truncate(mark);
-  return ok;
 }
 
 // Copies the bindings of a successful search into the target, in the order they were made.
@@ -495,7 +512,9 @@ int commit(const std::vector<Pending>& pending, varl* target) {
 // ---- Transfer and listing ---------------------------------------------------------------------
 
 // Links that name a node of another list do not survive a copy; the matcher's tags do.
-void* portable_link(void* link) { return link == caller_tag() || link == empty_tag() ? link : nullptr; }
+void* portable_link(void* link) {
+  return link == caller_tag() || link == empty_tag() ? link : nullptr;
+}
 
 Binding* transfer_binding(varl* destination, const Binding* b, bool star_as_list) {
   bool as_list = star_as_list && b->form == VarForm::Star;
@@ -840,7 +859,8 @@ bool glob_match(const char* pattern, const char* text) {
 int match(Val* data, Val* pattern, varl* target, varl* outer, spkette*) {
   if (target == nullptr) return 1;
   Matcher m(target, outer);
-  Goal whole{chain_or_null(data), nullptr, chain_or_null(pattern), nullptr, nullptr};
+  Goal whole{chain_or_null(data), nullptr, Side::Data, chain_or_null(pattern), nullptr,
+             Side::Pattern, nullptr};
   if (!m.solve(&whole)) return 2;
   return commit(m.pending(), target);
 }

@@ -108,10 +108,13 @@ bool token_put(int c) {
   return true;
 }
 
+// Clears the token and leaves a space as the current character. A line break or the end of
+// input stays current, so that whoever skips the rest of the line after the error does not
+// swallow the next line as well.
 int lexical_error() {
   token_reset();
   r.kind = TK_NONE;
-  r.current = ' ';
+  if (r.current != '\n' && r.current != '\r' && r.current != kEndOfInput) r.current = ' ';
   r.delimiter = true;
   return 1;
 }
@@ -251,21 +254,21 @@ int classify_name() {
   return TK_NAME;
 }
 
+bool is_number_kind(int kind) { return kind == TK_INT || kind == TK_LONG || kind == TK_FLOAT; }
+
 int finish_word(bool fits, bool may_be_number) {
+  // An overlong word is judged by the part that was stored.
   int kind = TK_NAME;
-  if (fits && may_be_number && std::strchr(r.token, '\\') == nullptr) kind = classify_number();
-  if (kind == TK_INT || kind == TK_LONG || kind == TK_FLOAT) {
-    if (r.token_len > kMaxNumberChars) {
-      err_print(132);
-      return lexical_error();
-    }
+  if (may_be_number && std::strchr(r.token, '\\') == nullptr) kind = classify_number();
+  bool number = is_number_kind(kind);
+  if (!fits || r.token_len > (number ? kMaxNumberChars : kMaxNameChars)) {
+    skip_to_delimiter();
+    err_print(number ? 132 : 131);
+    return lexical_error();
+  }
+  if (number) {
     r.kind = kind;
     return 0;
-  }
-  if (!fits || r.token_len > kMaxNameChars) {
-    skip_to_delimiter();
-    err_print(may_be_number && r.token[0] != '-' ? 132 : 131);
-    return lexical_error();
   }
   if (std::strcmp(r.token, "NIL") == 0) {
     r.kind = TK_NIL;
@@ -278,8 +281,10 @@ int finish_word(bool fits, bool may_be_number) {
 int lex_backslash_start() {
   token_put('\\');
   read_char();
-  if (r.delimiter) {
-    r.kind = TK_NAME;  // "\" before whitespace or the end: the one-character name
+  // Before whitespace or the end the backslash is the one-character name; before a bracket or
+  // a quote it escapes that character, which then belongs to the name.
+  if (is_space(r.current) || r.current == kEndOfInput) {
+    r.kind = TK_NAME;
     return 0;
   }
   if (r.current != '\\') token_put(r.current);
@@ -406,6 +411,25 @@ namespace {
 
 Val* read_from_token(spkette* sp, bool keep_comments);
 
+// Lists and backquotes are read recursively; a bound on their nesting keeps hostile input (a
+// line of a million opening brackets) from exhausting the stack. No program comes near it.
+constexpr int kMaxNesting = 1000;
+int nesting = 0;
+
+class NestingLevel {
+ public:
+  NestingLevel() { ++nesting; }
+  NestingLevel(const NestingLevel&) = delete;
+  NestingLevel& operator=(const NestingLevel&) = delete;
+  ~NestingLevel() { --nesting; }
+  bool too_deep() const {
+    if (nesting <= kMaxNesting) return false;
+    std::printf("Lists nested deeper than %d levels\n", kMaxNesting);
+    clear_token();
+    return true;
+  }
+};
+
 Val* make_number_cell(int kind, spkette* sp) {
   if (kind == TK_FLOAT) return new_float(std::strtof(r.token, nullptr), sp);
   long long x = std::strtoll(r.token, nullptr, 10);
@@ -469,8 +493,11 @@ Val* read_from_token(spkette* sp, bool keep_comments) {
       v = make_selector_cell(sp);
       break;
     case TK_OPEN:
-    case TK_OPEN_BRACE:
+    case TK_OPEN_BRACE: {
+      NestingLevel level;
+      if (level.too_deep()) return nullptr;
       return read_list(sp, r.kind == TK_OPEN_BRACE, keep_comments);
+    }
     case TK_CLOSE:
     case TK_CLOSE_BRACE:
       err_print(129);
@@ -498,6 +525,8 @@ Val* read_from_token(spkette* sp, bool keep_comments) {
       v = new_text(T_COMMENT, r.token, sp);
       break;
     case TK_BACKQUOTE: {
+      NestingLevel level;
+      if (level.too_deep()) return nullptr;
       clear_token();
       if (next_token() != 0) return nullptr;
       Val* quoted = read_from_token(sp, keep_comments);
@@ -625,7 +654,10 @@ Val* read_text(const char* text, spkette* sp, bool keep_comments) {
   }
   restore_reader(saved);
   if (failed) return nullptr;
-  return head != nullptr ? head : new_nil(sp);
+  if (head == nullptr) return new_nil(sp);
+  // The whole text is one sequence: a list followed by ' is quoted here too.
+  apply_postfix_quotes(head);
+  return head;
 }
 
 }  // namespace quarn

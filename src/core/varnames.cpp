@@ -34,8 +34,10 @@ const char* make_entry(const char* name) {
   return entry_storage.back().get();
 }
 
-int first_empty_slot(const SubTable& t) {
-  for (int i = 0; i < kVarSubTableSize; ++i)
+// The first free slot that a collision link can reach. Slot 0 never can: a link of 0 means
+// "no link", so an entry stored there through a collision would be lost to every lookup.
+int first_linkable_slot(const SubTable& t) {
+  for (int i = 1; i < kVarSubTableSize; ++i)
     if (t.entries[i] == nullptr) return i;
   return -1;
 }
@@ -43,11 +45,15 @@ int first_empty_slot(const SubTable& t) {
 // Outcome of searching one sub-table.
 enum class Probe { Found, Stored, Full, TooLong };
 
+// Searches the chain that starts at the home slot: the home entry and at most four linked ones.
+// A full sub-table is still searched (its names must stay findable); it only takes no new
+// entries. A new entry is linked only where a later search reaches it, so a chain that already
+// holds five entries sends the name on to the next sub-table.
 Probe probe_table(SubTable& t, const char* name, int home, const char** out) {
-  if (t.full) return Probe::Full;
   int slot = home;
+  int followed = 0;
   if (t.entries[slot] != nullptr) {
-    for (int followed = 0;; ++followed) {
+    for (;; ++followed) {
       if (std::strcmp(entry_name(t.entries[slot]), name) == 0) {
         *out = t.entries[slot];
         return Probe::Found;
@@ -57,11 +63,13 @@ Probe probe_table(SubTable& t, const char* name, int home, const char** out) {
       slot = t.links[slot];
     }
   }
+  if (t.full) return Probe::Full;
   if (t.entries[home] == nullptr) {
     *out = t.entries[home] = make_entry(name);
     return Probe::Stored;
   }
-  int empty = first_empty_slot(t);
+  if (followed == kMaxLinksPerTable) return Probe::TooLong;
+  int empty = first_linkable_slot(t);
   if (empty < 0) {
     t.full = true;
     return Probe::Full;

@@ -9,6 +9,7 @@
 #include "core/driver.h"
 #include "core/interp.h"
 #include "core/reader.h"
+#include "host/output.h"
 
 namespace {
 
@@ -35,13 +36,6 @@ std::string start_file_from(const char* arg) {
   return name;
 }
 
-void set_console_title() {
-  if (::isatty(STDOUT_FILENO)) {
-    std::fputs("\033]0;QUARN Console\007", stdout);
-    std::fflush(stdout);
-  }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -66,7 +60,7 @@ int main(int argc, char** argv) {
     }
   }
   if (!quarn::g.batch) {
-    set_console_title();
+    quarn::console_open();
     if (::isatty(STDIN_FILENO)) quarn::use_line_editor(true);
   }
   int rc = quarn::init_interpreter(start_file);
@@ -74,5 +68,6 @@ int main(int argc, char** argv) {
   quarn::set_file_source(stdin);
   quarn::read_char();
   quarn::read_eval_loop();
+  quarn::console_close();
   return 0;
 }

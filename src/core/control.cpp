@@ -56,6 +56,7 @@ void trace_text(const char* label, const char* text) {
 // --- if: switch: ------------------------------------------------------------------------------
 
 int prim_if(int, Val** result, Val* receiver, Val* selector, Ctx& cx) {
+  trace_primitive(363);
   if (g.trace_on) g.argtrace = 0;
   Val* k = evaluate(receiver, cx);
   if (k == nullptr) return PRIM_FAIL;
@@ -117,6 +118,7 @@ int prim_switch(int, Val** result, Val* receiver, Val* selector, Ctx& cx) {
 // --- while: do: noundo: -----------------------------------------------------------------------
 
 int prim_while(int, Val** result, Val* receiver, Val* selector, Ctx& cx) {
+  trace_primitive(365);
   if (g.trace_on) g.argtrace = 1;
   Block* mark = pool_mark(cx.sp);
   if (mark == nullptr) return PRIM_FAIL;
@@ -250,6 +252,7 @@ int rollback_level(varl* vl, varl* snap, int level) {
 }
 
 int prim_undo(int, Val** result, Val* receiver, Val* selector, Ctx& cx) {
+  trace_primitive(377);
   if (g.trace_on) g.argtrace = 1;
   Block* mark = pool_mark(cx.sp);
   if (mark == nullptr) return PRIM_FAIL;

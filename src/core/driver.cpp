@@ -83,23 +83,9 @@ void print_results(const Val* results) {
   std::fflush(stdout);
 }
 
-// Evaluates every value of the line in turn; the chain of results, or null on failure.
-Val* evaluate_line(Val* line, Ctx& cx) {
-  Val* head = nullptr;
-  Val* tail = nullptr;
-  for (Val* v = line; v != nullptr; v = v->next) {
-    Val* saved_next = v->next;
-    Val* r = evaluate(v, cx);
-    v->next = saved_next;
-    if (r == nullptr) return nullptr;
-    if (tail != nullptr)
-      tail->next = r;
-    else
-      head = r;
-    for (tail = r; tail->next != nullptr;) tail = tail->next;
-  }
-  return head;
-}
+// Evaluates every value of the line in turn (comments are kept for the echo of the reader but
+// are no values); the chain of results, NIL for a line of comments only, or null on failure.
+Val* evaluate_line(Val* line, Ctx& cx) { return eval_each(line, nullptr, cx); }
 
 void quit_procedure() {
   if (g.odb_open && hooks.update_database != nullptr) {
@@ -313,6 +299,7 @@ int run_startup_file(std::FILE* f) {
 }  // namespace
 
 int init_interpreter(const std::string& start_file) {
+  trace_routine(24);
   g.dbdir[0] = '\0';
   int result = start_file.empty() ? 0 : note_start_file(start_file);
   install_interrupt_handler();

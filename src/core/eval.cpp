@@ -175,6 +175,7 @@ Val* keep_only(Val* value, Block* mark, Ctx& cx) {
 }
 
 Val* evaluate(Val* expr, Ctx& cx) {
+  trace_routine(4);
   if (g_abort) return nullptr;
   Block* mark = pool_mark(cx.sp);
   if (mark == nullptr) return nullptr;
@@ -208,6 +209,7 @@ Val* evaluate(Val* expr, Ctx& cx) {
 }
 
 Val* eval_each(Val* first, Val* end, Ctx& cx) {
+  trace_routine(5);
   Val* head = nullptr;
   Val* tail = nullptr;
   for (Val* c = first; c != nullptr && c != end && !is_one(c); c = c->next) {
@@ -224,6 +226,7 @@ Val* eval_each(Val* first, Val* end, Ctx& cx) {
 }
 
 Val* eval_message_parts(Val** receiver, Val* receiver_expr, Val* selector, Ctx& cx) {
+  trace_routine(6);
   Val* value = evaluate(receiver_expr, cx);
   if (value == nullptr) return nullptr;
   *receiver = value;
@@ -259,6 +262,7 @@ Val* eval_message_parts(Val** receiver, Val* receiver_expr, Val* selector, Ctx& 
 }
 
 Val* slot_of_receiver(const char* var_text, bool star, Ctx& cx) {
+  trace_routine(7);
   // The receiver is SELF's binding in this list, else the receiver last evaluated for a primitive.
   const char* receiver = g.current_receiver;
   Binding* self = cx.vl != nullptr ? find_binding_ref(cx.vl, {self_entry(), VarForm::Plain}) : nullptr;

@@ -609,6 +609,36 @@ Pick frew_destination(const Val* d, Stream* out) {
   return Pick::Ok;
 }
 
+// Opens the template and, when the destination is a file name, the destination. NIL (message
+// 418 written, nothing left open) when either cannot be opened.
+Pick open_frew_files(const Val* tmpl, const Val* dest_value, Stream* source, Stream* dest) {
+  *source = Stream{open_for_reading(text_of(tmpl)), true};
+  if (source->f == nullptr) {
+    err_print(kMsgTemplateOpen, {text_of(tmpl)});
+    return Pick::Nil;
+  }
+  if (dest->f != nullptr) return Pick::Ok;
+  // Writing the template over itself would truncate it before it is read.
+  const char* path = text_of(dest_value);
+  if (!same_file(source->f, path)) *dest = Stream{std::fopen(path, "w"), true};
+  if (dest->f != nullptr) return Pick::Ok;
+  source->close();
+  err_print(kMsgTemplateOpen, {path});
+  return Pick::Nil;
+}
+
+// Expands in the caller's list, or in a list of its own with SELF bound to `self`. False when
+// an evaluation failed or memory is exhausted.
+bool expand_for(Val* self, std::FILE* in, std::FILE* out, Ctx& cx) {
+  if (self == nullptr) return expand_template(in, out, cx);
+  varl* own_list = list_with_self(self);
+  if (own_list == nullptr) return false;
+  Ctx inner{own_list, cx.er, cx.pos, cx.sp};
+  bool expanded = expand_template(in, out, inner);
+  release_varl(own_list);
+  return expanded;
+}
+
 int prim_frew(int, Val** result, Val* receiver_expr, Val* selector, Ctx& cx) {
   trace_entry(kTraceFrew);
   Parts p;
@@ -625,35 +655,15 @@ int prim_frew(int, Val** result, Val* receiver_expr, Val* selector, Ctx& cx) {
     err_print(kMsgObjectNameExpected);
     return give_nil(result, cx);
   }
+  Stream source;
   Stream dest;
   Pick pick = frew_destination(dest_value, &dest);
+  if (pick == Pick::Ok) pick = open_frew_files(tmpl, dest_value, &source, &dest);
   if (pick == Pick::Fail) return PRIM_FAIL;
-  Stream source{open_for_reading(text_of(tmpl)), true};
-  if (source.f == nullptr) {
-    err_print(kMsgTemplateOpen, {text_of(tmpl)});
-    return give_nil(result, cx);
-  }
-  if (dest.f == nullptr) {
-    // Writing the template over itself would truncate it before it is read.
-    const char* path = text_of(dest_value);
-    if (!same_file(source.f, path)) dest = Stream{std::fopen(path, "w"), true};
-    if (dest.f == nullptr) {
-      source.close();
-      err_print(kMsgTemplateOpen, {path});
-      return give_nil(result, cx);
-    }
-  }
-  varl* own_list = nullptr;
-  if (self != nullptr && (own_list = list_with_self(self)) == nullptr) {
-    source.close();
-    dest.close();
-    return PRIM_FAIL;
-  }
-  Ctx inner{own_list != nullptr ? own_list : cx.vl, cx.er, cx.pos, cx.sp};
-  bool expanded = expand_template(source.f, dest.f, inner);
+  if (pick == Pick::Nil) return give_nil(result, cx);
+  bool expanded = expand_for(self, source.f, dest.f, cx);
   source.close();
   dest.close();
-  if (own_list != nullptr) release_varl(own_list);
   if (!expanded) return PRIM_FAIL;
   return give_value(result, tmpl);
 }

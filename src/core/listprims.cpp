@@ -21,8 +21,10 @@
 //  5. A position above 32767 (the range of the historical 16-bit position) is beyond the end of
 //     every sequence; it is never wrapped round to a small position.
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -174,6 +176,13 @@ std::string join_text(const Val* v) {
 
 bool starts_with_digit(std::string_view s) { return !s.empty() && s[0] >= '0' && s[0] <= '9'; }
 
+// REQUIRES: `s` starts with digits (as text_to_number accepted it).
+bool fits_in_32_bits(const std::string& s) {
+  errno = 0;
+  long long x = std::strtoll(s.c_str(), nullptr, 10);
+  return errno == 0 && x >= INT32_MIN && x <= INT32_MAX;
+}
+
 // A number cell when the text starts with a digit and reads as a number; null otherwise (or
 // when memory is exhausted, which the caller tells apart by *is_number).
 Val* number_of_text(const std::string& s, bool* is_number, spkette* sp) {
@@ -183,6 +192,8 @@ Val* number_of_text(const std::string& s, bool* is_number, spkette* sp) {
   float f = 0;
   int32_t type = T_NONE;
   if (text_to_number(s.c_str(), &i, &f, &type) != 0) return nullptr;
+  // Digits beyond the 32-bit range stay a text rather than becoming a wrapped-round number.
+  if (type != T_FLOAT && !fits_in_32_bits(s)) return nullptr;
   *is_number = true;
   return type == T_FLOAT ? new_float(f, sp) : new_int(i, sp, type);
 }
@@ -302,7 +313,7 @@ int32_t resolve(const Position& p, std::size_t size) {
 
 bool in_range(int32_t k, std::size_t size) { return k >= 1 && static_cast<std::size_t>(k) <= size; }
 
-// The entries of a position specification: a list's elements, or the single value itself.
+// The entries of a position argument: a list's elements, or the single value itself.
 std::vector<const Val*> position_entries(const Val* p) {
   std::vector<const Val*> entries;
   if (!present(p)) return entries;
@@ -372,7 +383,7 @@ Val* integer_chain(const std::vector<int32_t>& numbers, spkette* sp) {
 
 // ---- enlist: delist: ------------------------------------------------------------------------
 
-int prim_enlist(int variant, Val** result, Val* receiver, Val* selector, Ctx& cx) {
+int prim_enlist_delist(int variant, Val** result, Val* receiver, Val* selector, Ctx& cx) {
   set_argument_trace();
   Parts m;
   if (!evaluate_parts(receiver, selector, 0, cx, &m)) return PRIM_FAIL;
@@ -780,6 +791,64 @@ int bind_element(varl* vl, Binding* b, bool star, Val* element, spkette* sp) {
   return set_binding_value(vl, b, list, nullptr);
 }
 
+// A variable list of map:'s own, for a call made without one.
+class OwnList {
+ public:
+  OwnList() = default;
+  OwnList(const OwnList&) = delete;
+  OwnList& operator=(const OwnList&) = delete;
+  ~OwnList() {
+    if (vl_ != nullptr) release_varl(vl_);
+  }
+  varl* make() {
+    vl_ = mkvlist();
+    if (vl_ != nullptr) enter_used(vl_);
+    return vl_;
+  }
+
+ private:
+  varl* vl_ = nullptr;
+};
+
+// Evaluates `body` once per element of `s` with `var` bound to it (invariant: the scratch pool
+// is rewound before every element, so only the kept values survive the iteration). The result
+// is the kept values (a list for a list receiver), the name "break" when the body broke off
+// before anything was kept, or NIL; null on failure.
+Val* map_elements(const Sequence& s, const Val* var, Val* body, bool keep_nil, Ctx& cx) {
+  VarRef ref = var_ref_of_cell_text(text_of(var));
+  if (ref.entry == nullptr) return nullptr;
+  bool star = ref.form == VarForm::Star;
+  remove_bindings_of(cx.vl, ref.entry);
+  Binding* b = new_binding_ref(cx.vl, star ? VarRef{ref.entry, VarForm::Plain} : ref);
+  if (b == nullptr) return nullptr;
+  if (g.noundo_count > 0) b->flag = kBindNoUndo;
+
+  Block* mark = pool_mark(cx.sp);
+  if (mark == nullptr) return nullptr;
+  Collected kept;
+  bool broke_empty = false;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (g_abort) return nullptr;
+    rewind_to_mark(mark, cx.sp);
+    Val* element = element_cell(s, i, cx.sp);
+    if (element == nullptr || bind_element(cx.vl, b, star, element, cx.sp) != 0) return nullptr;
+    Val* value = evaluate(body, cx);
+    if (value == nullptr) return nullptr;
+    if (is_break(value)) {
+      broke_empty = kept.empty();
+      break;
+    }
+    if (all_nil(value) && !keep_nil) continue;
+    if (!kept.append(value)) return nullptr;
+  }
+  rewind_to_mark(mark, cx.sp);
+  if (broke_empty) return new_text(T_NAME, "break", cx.sp);
+  if (kept.empty()) return new_nil(cx.sp);
+  Val* values = kept.take(cx.sp);
+  if (values == nullptr || s.kind != SeqKind::List) return values;
+  return new_list(values, cx.sp);
+}
+
 int prim_map(int, Val** result, Val* receiver, Val* selector, Ctx& cx) {
   set_argument_trace();
   Parts m;
@@ -795,47 +864,17 @@ int prim_map(int, Val** result, Val* receiver, Val* selector, Ctx& cx) {
     return give_nil(result, cx);
   }
   Sequence s = sequence_of(m.receiver);
-  if (s.kind == SeqKind::Text && m.receiver->Typ == T_VAR)
-    s.text = entry_name(var_ref_of_cell_text(text_of(m.receiver)).entry);
+  if (s.kind == SeqKind::Text && m.receiver->Typ == T_VAR) {
+    // A variable is iterated over its bare name, without the prefix of its interned entry.
+    const char* entry = var_ref_of_cell_text(text_of(m.receiver)).entry;
+    if (entry != nullptr) s.text = entry_name(entry);
+  }
   bool keep_nil = keep != nullptr && keep->Typ == T_NIL;
 
-  VarRef ref = var_ref_of_cell_text(text_of(var));
-  if (ref.entry == nullptr) return PRIM_FAIL;
-  bool star = ref.form == VarForm::Star;
-  remove_bindings_of(cx.vl, ref.entry);
-  Binding* b = new_binding_ref(cx.vl, star ? VarRef{ref.entry, VarForm::Plain} : ref);
-  if (b == nullptr) return PRIM_FAIL;
-  if (g.noundo_count > 0) b->flag = kBindNoUndo;
-
-  Block* mark = pool_mark(cx.sp);
-  if (mark == nullptr) return PRIM_FAIL;
-  Collected kept;
-  bool broke_empty = false;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (g_abort) return PRIM_FAIL;
-    rewind_to_mark(mark, cx.sp);
-    Val* element = element_cell(s, i, cx.sp);
-    if (element == nullptr || bind_element(cx.vl, b, star, element, cx.sp) != 0) return PRIM_FAIL;
-    Val* value = evaluate(body, cx);
-    if (value == nullptr) return PRIM_FAIL;
-    if (is_break(value)) {
-      broke_empty = kept.empty();
-      break;
-    }
-    if (all_nil(value) && !keep_nil) continue;
-    if (!kept.append(value)) return PRIM_FAIL;
-  }
-  rewind_to_mark(mark, cx.sp);
-  Val* out = nullptr;
-  if (broke_empty)
-    out = new_text(T_NAME, "break", cx.sp);
-  else if (kept.empty())
-    out = new_nil(cx.sp);
-  else {
-    Val* values = kept.take(cx.sp);
-    out = values == nullptr || s.kind != SeqKind::List ? values : new_list(values, cx.sp);
-  }
-  return finish(result, out, m.targets, cx);
+  OwnList own;
+  Ctx inner = cx;
+  if (inner.vl == nullptr && (inner.vl = own.make()) == nullptr) return PRIM_FAIL;
+  return finish(result, map_elements(s, var, body, keep_nil, inner), m.targets, inner);
 }
 
 // ---- convertto: -----------------------------------------------------------------------------
@@ -880,8 +919,8 @@ int prim_convertto(int, Val** result, Val* receiver, Val* selector, Ctx& cx) {
 }  // namespace
 
 void register_list_prims() {
-  register_prim(kCodeEnlist, prim_enlist, kVariantEnlist);
-  register_prim(kCodeDelist, prim_enlist, kVariantDelist);
+  register_prim(kCodeEnlist, prim_enlist_delist, kVariantEnlist);
+  register_prim(kCodeDelist, prim_enlist_delist, kVariantDelist);
   register_prim(kCodeCount, prim_count);
   register_prim(kCodeConcat, prim_concat);
   register_prim(kCodeAttach, prim_attach);

@@ -123,6 +123,7 @@ void set_swap_out_hook(SwapOutHook hook) { swap_out_hook = hook; }
 void set_varl_reorganise_hook(ReorganiseHook hook) { reorganise_hook = hook; }
 
 int refill_free_list() {
+  trace_routine(160);
   long long room = static_cast<long long>((kObjectBytesCap - std::min<uint64_t>(
                                               counters.object_bytes, kObjectBytesCap)) /
                                           kBlockSize) -
@@ -164,6 +165,7 @@ int refill_free_list() {
 }
 
 int GETBLOCK(spkette* sp) {
+  trace_routine(159);
   if (sp == nullptr) {
     std::printf("GETBLOCK: spkette is NIL\n");
     return 1;
@@ -228,6 +230,7 @@ Val* nodtnod(int count, int payload, spkette* sp) {
 void* alloc_payload(int bytes, spkette* sp) { return nodtnod(-1, bytes, sp); }
 
 void release_pool(spkette* sp) {
+  trace_routine(161);
   if (sp == nullptr || sp->current == nullptr) return;
   count_blocks(sp->kind, -static_cast<long>(sp->count));
   free_chain(sp->current, sp->oldest, sp->count);
@@ -258,6 +261,7 @@ void hand_over_blocks(spkette* source, spkette* destination) {
 }
 
 void rewind_to_mark(Block* mark, spkette* sp) {
+  trace_routine(165);
   if (sp == nullptr || mark == nullptr || mark == sp->current || sp->current == nullptr) return;
   uint32_t n = 0;
   Block* last = nullptr;
@@ -413,6 +417,7 @@ Val* copy_one(const Val* s, spkette* sp, bool keep_comments, bool* ok) {
 }  // namespace
 
 Val* copy_value(const Val* first, const Val* end, spkette* sp, bool keep_comments) {
+  trace_routine(166);
   if (first == nullptr || is_one(first) || is_one(end)) return new_nil(sp);
   Val* head = nullptr;
   Val* tail = nullptr;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/varnames.h"
+#include "host/catalogue.h"
 
 namespace quarn {
 namespace {
@@ -108,6 +109,7 @@ void register_prim(int code, PrimHandler handler, int variant) {
 }
 
 int dispatch_prim(int code, Val** result, Val* receiver, Val* selector, Ctx& cx) {
+  trace_routine(20);
   if (code < 0 || code >= kPrimCount || handlers[code].handler == nullptr) return PRIM_DECLINED;
   return handlers[code].handler(handlers[code].variant, result, receiver, selector, cx);
 }

@@ -309,11 +309,10 @@ bool is_comma_or_semicolon(const Val* v) {
 void before_sub_list(Sink& s, const Body& b, const Val* list, const Val* following) {
   if (b.index == 0) {
     if (is_brace_list(list)) put_line_break(s, b.inner);
-  } else if (b.atoms > 0) {
-    if (b.pretty)
-      put_line_break(s, b.inner - 1);
-    else if (following == nullptr || !is_bracketed_type(following->Typ))
-      put(s, " ");
+  } else if (b.atoms > 0 && b.pretty) {
+    // Outside the pretty layout the atom in front has written its separator already; a second
+    // space would only widen the echo.
+    put_line_break(s, b.inner - 1);
   }
 }
 

@@ -121,6 +121,7 @@ void set_method_send_hook(MethodSendHook hook) { method_hook = hook; }
 void report_closed_database() { std::printf("Activate TAVI Browser and select a base!\n"); }
 
 int send(Val** result, Val* elements, Block* mark, Ctx& cx) {
+  trace_routine(19);
   if (elements == nullptr) {
     err_print(8);
     return nil_result(result, mark, cx);

@@ -61,6 +61,7 @@ int compact_values(varl* vl) {
 }  // namespace
 
 varl* mkvlist() {
+  trace_routine(171);
   static bool hook_installed = false;
   if (!hook_installed) {
     set_varl_reorganise_hook(reorganise_used_lists);
@@ -78,6 +79,7 @@ varl* mkvlist() {
 }
 
 void release_varl(varl* vl) {
+  trace_routine(174);
   if (vl == nullptr) {
     if (g.error_report) std::printf("varl EQUAL NIL\n");
     return;
@@ -112,6 +114,7 @@ void release_all_varls() {
 }
 
 int varlreorga(varl* first, varl* end) {
+  trace_routine(175);
   for (varl* vl = first; vl != nullptr && vl != end; vl = vl->next) {
     if (vl->size <= kReorganiseAbove) continue;
     if (compact_values(vl) != 0) {
@@ -128,6 +131,7 @@ bool reorganise_due(const varl* vl) {
 }
 
 Binding* new_binding_ref(varl* vl, VarRef ref) {
+  trace_routine(172);
   if (vl == nullptr) return nullptr;
   if (ref.entry == nullptr) return nullptr;
   void* area = alloc_payload(static_cast<int>(sizeof(Binding)), &vl->nodes);
@@ -161,6 +165,7 @@ Binding* find_or_create_binding(varl* vl, const char* text) {
 }
 
 Binding* lookup_variable(varl* vl, const Val* cell) {
+  trace_routine(173);
   if (vl == nullptr) return nullptr;
   VarRef ref = var_ref_of_cell_text(text_of(cell));
   bool global_cell = cell->lenge == kGlobalMark;

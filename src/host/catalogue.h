@@ -15,6 +15,8 @@
 #include <initializer_list>
 #include <string>
 
+#include "core/interp.h"
+
 namespace quarn {
 
 inline constexpr int kCatalogueRecord = 80;
@@ -54,5 +56,14 @@ std::string msg_format(const char* format, const MsgArg* args, std::size_t count
 void msg_print(int n, std::initializer_list<MsgArg> args = {});
 // Message n printed on the error stream, only while error reporting is on.
 void err_print(int n, std::initializer_list<MsgArg> args = {});
+
+// Trace labels, printed on entry: a primitive's label while the primitive trace is on
+// (test_on: 0), a core routine's label while the internal trace is on (test_on: 1).
+inline void trace_primitive(int n) {
+  if (g.prim_trace) msg_print(n);
+}
+inline void trace_routine(int n) {
+  if (g.internal_trace) msg_print(n);
+}
 
 }  // namespace quarn

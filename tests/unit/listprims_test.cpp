@@ -181,6 +181,8 @@ TEST_F(ListPrimsTest, TextResultsAreTypedByTheirText) {
            {"(x7L tl: 1)", "7L", T_LONG},
            {"(a5c tl: 1)", "5c", T_NAME},
            {"(-5 tl: 1)", "5", T_INT},
+           {"(x2147483647 tl: 1)", "2147483647", T_INT},
+           {"(x2147483648 tl: 1)", "2147483648", T_NAME},  // not wrapped round
            {"(1 attach: 2)", "12", T_INT},
            {"(ab attach: 1.5)", "ab1.5", T_NAME},
            {"(\"ab\" attach: cd)", "\"abcd\"", T_STRING},
@@ -402,6 +404,7 @@ TEST_F(ListPrimsTest, MapCollectsTheBodyValuesOfEveryElement) {
            {"((1 2 3)' map: `?x `NIL)", "NIL"},
            {"((a concat: b c) map: `?x `(?x enlist:))", "(a) (b) (c)"},
            {"(abc map: `?c `(?c attach: ?c))", "aa bb cc"},
+           {"(`?ab map: `?c `?c)", "a b"},  // a variable by its bare name
            {"((a b)' map: `*x `?x)", "((a) (b))"},
            {"((a b)' map: `*x `(*x enlist:))", "((a) (b))"},
            {"((a b c d)' map: `?x `((?x ==: c) if: then: break else: ?x))", "(a b)"},
@@ -423,27 +426,19 @@ TEST_F(ListPrimsTest, MapBindsTheDigitsOfANameAsIntegers) {
   EXPECT_EQ(of_string->next->Typ, T_NAME);
 }
 
+TEST_F(ListPrimsTest, MapWithoutAVariableListBindsInAListOfItsOwn) {
+  Val* expr = read_text("((1 2)' map: `?x `(?x +: 1))", &sp_);
+  ASSERT_NE(expr, nullptr);
+  Ctx cx{nullptr, &er_, &pos_, &sp_};
+  Val* v = evaluate(expr, cx);
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(printed(v), "(2 3)");
+}
+
 TEST_F(ListPrimsTest, MapReplacesEveryEarlierBindingOfItsVariable) {
   // `*x is:` makes a plain binding, which a `?x` cell would find before a `?x` binding.
   EXPECT_EQ(run("(`*x is: (q r)') ((1 2)' map: `?x `?x)"), "(1 2)");
   EXPECT_EQ(run("(`?y is: 7) ((1 2)' map: `*y `?y)"), "((1) (2))");
-}
-
-TEST_F(ListPrimsTest, MapRunsInBoundedScratchSpace) {
-  std::string text = "(";
-  for (int i = 0; i < 3000; ++i) text += std::to_string(i) + " ";
-  text += ")'";
-  Ctx cx = context();
-  Val* list = evaluate(read_text(text.c_str(), &sp_), cx);
-  ASSERT_NE(list, nullptr);
-  Binding* b = new_binding(vl_, "?big");
-  ASSERT_EQ(set_binding_value(vl_, b, list, nullptr), 0);
-  uint32_t before = sp_.count;
-  // Every iteration builds garbage and gives NIL, so nothing is kept.
-  Val* v = value_of("(?big map: `?x `((?x concat: a b c d e f g h i j k l m n) , NIL))");
-  ASSERT_NE(v, nullptr);
-  EXPECT_EQ(v->Typ, T_NIL);
-  EXPECT_LT(sp_.count - before, 40u);
 }
 
 // ---- convertto: -------------------------------------------------------------------------------

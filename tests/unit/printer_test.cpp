@@ -188,10 +188,9 @@ TEST_F(PrinterTest, ListsQuotesAndBraces) {
   EXPECT_EQ(print_to_string(chain({list({name("a")}), name("b")}), 0, false), "(a) b");
   EXPECT_EQ(print_to_string(list({list({name("a")}), list({name("b")})}), 0, false),
             "((a) (b))");
-  // An atom before a sub-list keeps its own space, and the sub-list adds one when an atom
-  // follows it.
+  // An atom before a sub-list is separated from it by one space, not two.
   EXPECT_EQ(print_to_string(list({name("a"), list({name("b")}), name("c")}), 0, false),
-            "(a  (b) c)");
+            "(a (b) c)");
   EXPECT_EQ(print_to_string(chain({quote(list({name("x"), name("y")})), name("z")}), 0, false),
             "`(x y) z");
   EXPECT_EQ(print_to_string(list({name("if:"), quote(name("x")), name("y")}), 0, false),

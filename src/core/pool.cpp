@@ -281,7 +281,9 @@ void rewind_to_mark(Block* mark, spkette* sp) {
 }
 
 void keep_result(Block* mark, Block* before, Block* after, spkette* sp) {
-  if (sp == nullptr || before == nullptr || before == mark) {
+  // Without a mark nothing lies "between": the blocks older than the result may hold the very
+  // expression being evaluated.
+  if (sp == nullptr || mark == nullptr || before == nullptr || before == mark) {
     if (sp != nullptr && after != nullptr && after != sp->current) rewind_to_mark(after, sp);
     return;
   }

@@ -268,8 +268,10 @@ TEST(Pool, KeepResultReleasesExactlyTheGarbageBetweenMarkAndResult) {
   EXPECT_EQ(left_in(sp), 0u);  // rewound to the after-block, which counts as full
   expect_balanced();
 
-  // With the result starting right at the mark nothing is released.
+  // With the result starting right at the mark, or without a mark, nothing is released.
   keep_result(mark, mark, sp.current, &sp);
+  EXPECT_EQ(chain_of(sp).size(), 3u);
+  keep_result(nullptr, sp.current, sp.current, &sp);
   EXPECT_EQ(chain_of(sp).size(), 3u);
   release_pool(&sp);
   expect_balanced();

@@ -198,7 +198,7 @@ TEST_F(PrinterTest, ListsQuotesAndBraces) {
   // A brace list closes on a line of its own, both at the top and inside a list.
   EXPECT_EQ(print_to_string(brace({name("a"), name("b")}), 0, false), " {a b\n  }");
   EXPECT_EQ(print_to_string(list({name("do:"), brace({name("a")})}), 0, false),
-            "(do:  {a\n  })");
+            "(do: {a\n  })");
   EXPECT_EQ(print_to_string(list({brace({name("a")})}), 0, false), "(\n  {a\n  })");
 }
 

@@ -39,6 +39,7 @@ std::string start_file_from(const char* arg) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  quarn::set_stack_base();
   std::string start_file;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {

@@ -62,18 +62,18 @@ int prim_if(int, Val** result, Val* receiver, Val* selector, Ctx& cx) {
   if (k == nullptr) return PRIM_FAIL;
   trace_value("if-cond", k);
   trace_text("=> Msg", "if:");
-  Val* word = selector->next;
+  Val* word = skip_comments(selector->next);
   if (word == nullptr) return done(result, k);
-  if (is_name(word, "then:") && word->next != nullptr) {
-    Val* e1 = word->next;
+  if (is_name(word, "then:") && skip_comments(word->next) != nullptr) {
+    Val* e1 = skip_comments(word->next);
     if (truthy(k)) {
       Val* v = evaluate(e1, cx);
       trace_value("then:-Arg.", v);
       return done(result, v);
     }
-    Val* else_word = e1->next;
-    if (is_name(else_word, "else:") && else_word->next != nullptr) {
-      Val* v = evaluate(else_word->next, cx);
+    Val* else_word = skip_comments(e1->next);
+    if (is_name(else_word, "else:") && skip_comments(else_word->next) != nullptr) {
+      Val* v = evaluate(skip_comments(else_word->next), cx);
       trace_value("else:-Arg.", v);
       return done(result, v);
     }
@@ -81,8 +81,9 @@ int prim_if(int, Val** result, Val* receiver, Val* selector, Ctx& cx) {
   }
   if (is_name(word, "else:")) {
     if (truthy(k)) return done(result, k);
-    if (word->next == nullptr) return give_nil(result, cx);
-    Val* v = evaluate(word->next, cx);
+    Val* e2 = skip_comments(word->next);
+    if (e2 == nullptr) return give_nil(result, cx);
+    Val* v = evaluate(e2, cx);
     trace_value("else:-Arg.", v);
     return done(result, v);
   }
@@ -97,8 +98,9 @@ int prim_switch(int, Val** result, Val* receiver, Val* selector, Ctx& cx) {
   if (v == nullptr) return PRIM_FAIL;
   trace_value("Receiver", v);
   trace_text("=> Msg", "switch:");
-  for (Val* c = selector->next; c != nullptr; c = c->next->next) {
-    if (c->next == nullptr) {
+  for (Val* c = skip_comments(selector->next); c != nullptr;) {
+    Val* expr = skip_comments(c->next);
+    if (expr == nullptr) {
       err_print(374);
       return give_nil(result, cx);
     }
@@ -107,10 +109,11 @@ int prim_switch(int, Val** result, Val* receiver, Val* selector, Ctx& cx) {
     if (cond == nullptr) return PRIM_FAIL;
     if (truthy(cond)) {
       trace_value("true-CASE", cond);
-      Val* e = evaluate(c->next, cx);
+      Val* e = evaluate(expr, cx);
       trace_value("true-expr", e);
       return done(result, e);
     }
+    c = skip_comments(expr->next);
   }
   return give_nil(result, cx);
 }
@@ -123,7 +126,7 @@ int prim_while(int, Val** result, Val* receiver, Val* selector, Ctx& cx) {
   Block* mark = pool_mark(cx.sp);
   if (mark == nullptr) return PRIM_FAIL;
   Carry last;
-  Val* body = selector->next;
+  Val* body = skip_comments(selector->next);
   for (;;) {
     if (g_abort) return PRIM_FAIL;
     rewind_to_mark(mark, cx.sp);
@@ -134,7 +137,7 @@ int prim_while(int, Val** result, Val* receiver, Val* selector, Ctx& cx) {
     if (!truthy(k)) break;
     if (body == nullptr) break;
     bool broken = false;
-    for (Val* e = body; e != nullptr; e = e->next) {
+    for (Val* e = skip_comments(body); e != nullptr; e = skip_comments(e->next)) {
       rewind_to_mark(mark, cx.sp);
       Val* v = evaluate(e, cx);
       if (v == nullptr) return PRIM_FAIL;
@@ -299,7 +302,7 @@ int prim_bool(int variant, Val** result, Val* receiver, Val* selector, Ctx& cx) 
   trace_text("=> Msg", text_of(selector));
   if (variant == 3) return truthy(v) ? give_nil(result, cx) : done(result, true_value(cx.sp));
   bool is_or = variant == 1;
-  for (Val* a = selector->next;; a = a->next) {
+  for (Val* a = skip_comments(selector->next);; a = skip_comments(a->next)) {
     if (is_or ? truthy(v) : !truthy(v)) break;
     if (a == nullptr) break;
     rewind_to_mark(mark, cx.sp);

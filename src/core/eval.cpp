@@ -177,6 +177,10 @@ Val* keep_only(Val* value, Block* mark, Ctx& cx) {
 Val* evaluate(Val* expr, Ctx& cx) {
   trace_routine(4);
   if (g_abort) return nullptr;
+  if (stack_exhausted()) {
+    std::printf("Evaluation nested too deeply\n");
+    return nullptr;
+  }
   Block* mark = pool_mark(cx.sp);
   if (mark == nullptr) return nullptr;
   Val* e = skip_comments(expr);

@@ -43,7 +43,17 @@ struct Interp {
   // Internal traces switched by test_on:/test_off: (0 primitives, 1 internal routines).
   bool prim_trace = false;
   bool internal_trace = false;
+  // Deep recursion guard: the address of a local of the interpreter's outermost frame and the
+  // bytes of stack that evaluation may use below it (0: unchecked).
+  std::uintptr_t stack_base = 0;
+  std::uintptr_t stack_budget = 0;
 };
+
+// Notes the current frame as the base of the interpreter's stack and sets the budget from the
+// stack limit, so that runaway recursion fails an evaluation instead of crashing the program.
+void set_stack_base();
+// True when the evaluation running now has used up its stack budget.
+bool stack_exhausted();
 
 extern Interp g;
 

@@ -56,6 +56,7 @@ void register_variable_prims();    // match.cpp: is: <-: ->: match:
 void register_list_prims();        // listprims.cpp: enlist: delist: count: concat: attach: index: ...
 void register_file_prims();        // fileprims.cpp: print: scan: fopen: fclose: frew: chstr: quote: ...
 void register_shell_prims();       // host/shell.cpp: shell:
+void register_database_prims();    // odb/world_prims.cpp: init: load: save: ... and the object primitives
 void register_all_prims();
 
 }  // namespace quarn

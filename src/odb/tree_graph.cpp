@@ -13,8 +13,6 @@
 namespace quarn {
 namespace {
 
-uint8_t kind_letter(int code) { return static_cast<uint8_t>(kKindLetters[code % 3]); }
-
 bool same_text(const char* a, const char* b) {
   return a != nullptr && b != nullptr && std::strcmp(a, b) == 0;
 }
@@ -219,7 +217,7 @@ int start_search(TreeRequest& r, SearchCtx* c) {
     c->start = node_of(v);
   }
   c->prop = PropertyName(r.prop ? r.prop : "").text;
-  c->kind = kind_letter(r.code);
+  c->kind = kind_of_request(r.code);
   c->options = r.options;
   return 0;
 }
@@ -322,7 +320,7 @@ void op_ancestor_holders(TreeRequest& r) {
 // those of one world.
 void op_descendant_holders(TreeRequest& r) {
   tree_trace("allson");
-  uint8_t kind = kind_letter(r.code);
+  uint8_t kind = kind_of_request(r.code);
   PropertyName prop(r.prop ? r.prop : "");
   int32_t only_world = -2;
   if (r.world2 != nullptr && r.world2[0] != 0) only_world = tree().reg.find(r.world2);

@@ -121,6 +121,13 @@ Where resolve(const Node& n, HoldSet& holds, Located* out, int* world_err) {
   return finish_locate(mrow, blk, n.rec, holds, out, world_err);
 }
 
+uint8_t kind_of_request(int code) {
+  static const int kBases[] = {109, 47, 40, 37, 34, 31, 21, 9, 3, 0};
+  for (int base : kBases)
+    if (code >= base) return static_cast<uint8_t>(kKindLetters[(code - base) % 3]);
+  return kLetterMethod;
+}
+
 // --- Lists ---------------------------------------------------------------------------------
 
 std::string id_text(const std::string& name, int32_t world) {

@@ -51,6 +51,10 @@ bool build_list(TreeRequest& r, const std::vector<std::string>& names);
 std::string id_text(const std::string& name, int32_t world);
 void copy_out(char* buf, std::size_t size, const char* text);
 
+// The kind letter (m, d, w) a property request asks for: its code's offset from the first code
+// of its group of three (0, 3, 9, 21, 31, 34, 37, 40, 47, 109).
+uint8_t kind_of_request(int code);
+
 // --- Objects -------------------------------------------------------------------------------
 enum class InOb : uint8_t { kOk, kExists, kNoMemory, kWorldError };
 // in_ob: places a new object of kind `kind` in world `world` (resident at mrow), preferring

@@ -13,8 +13,6 @@
 namespace quarn {
 namespace {
 
-uint8_t kind_letter(int code) { return static_cast<uint8_t>(kKindLetters[code % 3]); }
-
 // Locates the request's first object; on failure sets the result (`no_world` and `no_object`
 // are the operation's error numbers; world errors set code 31) and returns false.
 bool locate_first(TreeRequest& r, HoldSet& holds, Located* l, int no_world, int no_object) {
@@ -35,7 +33,7 @@ void op_intab(TreeRequest& r) {
   Located l;
   if (!locate_first(r, holds, &l, kErrWorldNotRegistered, 1)) return;
   Wstg& w = wstg_of(l);
-  uint8_t kind = kind_letter(r.code);
+  uint8_t kind = kind_of_request(r.code);
   PropertyName p(r.prop ? r.prop : "");
   if (p.text[0] == 0) {
     r.result = -kErrBadName;
@@ -79,7 +77,7 @@ void op_outtab(TreeRequest& r) {
   Wstg& w = wstg_of(l);
   int b = 0, e = 0;
   PropertyName p(r.prop ? r.prop : "");
-  if (!prop_find(w, p.text, kind_letter(r.code), &b, &e)) {
+  if (!prop_find(w, p.text, kind_of_request(r.code), &b, &e)) {
     r.result = -2;
     return;
   }
@@ -350,7 +348,7 @@ void op_list_objects(TreeRequest& r, bool top_only) {
 // (its name, world and first block go into the request). 0 or a world error number.
 int world_holders(TreeRequest& r, int32_t w, bool first, std::vector<std::string>& names,
                   bool* found) {
-  uint8_t kind = kind_letter(r.code);
+  uint8_t kind = kind_of_request(r.code);
   PropertyName p(r.prop ? r.prop : "");
   int inner = 0;
   int err = each_object(w, [&](const char* name, ObjectBlock* b, int i, int32_t mrow) {

@@ -183,3 +183,29 @@ TEST_F(EvalTest, AbortFlagFailsEvaluation) {
 
 }  // namespace
 }  // namespace quarn
+
+namespace quarn {
+namespace {
+
+// A message nested far deeper than any stack can hold (built as cells, past the reader's
+// nesting limit) fails the evaluation instead of crashing the program.
+TEST_F(EvalTest, RunawayNestingFailsInsteadOfOverflowingTheStack) {
+  Val* expr = read("1");
+  for (int i = 0; i < 200'000; ++i) {
+    Val* receiver = new_int(1, &code_);
+    Val* selector = new_text(T_PRIM + 38, "+:", &code_);
+    ASSERT_NE(receiver, nullptr);
+    ASSERT_NE(selector, nullptr);
+    receiver->next = selector;
+    selector->next = expr;
+    expr = new_list(receiver, &code_);
+    ASSERT_NE(expr, nullptr);
+  }
+  set_stack_base();
+  Val* result = eval(expr);
+  g.stack_base = 0;
+  EXPECT_EQ(result, nullptr);
+}
+
+}  // namespace
+}  // namespace quarn

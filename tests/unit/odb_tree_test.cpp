@@ -126,7 +126,9 @@ TEST_F(TreeTest, ObjectsAreCreatedOnceAndListedWithTheirKind) {
   EXPECT_EQ(make("child", "W", "top", "W"), -10);
   EXPECT_EQ(make("x", "W", "nobody", "W"), -3);
   EXPECT_EQ(make("x", "Nowhere", "TAVI", "TAVI"), -2);
+  testing::internal::CaptureStdout();
   EXPECT_EQ(make("a/b", "W", "top", "W"), -kErrBadName);
+  EXPECT_FALSE(testing::internal::GetCapturedStdout().empty());
   EXPECT_EQ(list(kCodeListObjects, nullptr, "W"), (Names{"top/W", "child/W"}));
   EXPECT_EQ(list(kCodeListTopObjects, nullptr, "W"), (Names{"top/W"}));
   EXPECT_EQ(list(kCodeListTopObjects, nullptr, "TAVI"), (Names{"TAVI/TAVI"}));
@@ -298,7 +300,7 @@ TEST_F(ArcTest, IsAFollowsArcsInsideAndAcrossWorldStrings) {
 TEST_F(ArcTest, NearestHolderHonoursEveryOption) {
   ASSERT_EQ(give(0, "Leaf", "A", "m"), 1);
   ASSERT_EQ(give(0, "Base", "A", "m"), 1);
-  ASSERT_EQ(give(0, "TAVI", "TAVI", "t"), 1);
+  ASSERT_EQ(give(0, "TAVI", "TAVI", "t"), 0);  // TAVI/TAVI is stored at block 0
   ASSERT_EQ(give(0, "Mid", "A", "d"), 1);
   struct Case {
     const char* obj;
@@ -380,8 +382,10 @@ TEST_F(TreeTest, ArcsBetweenWorldStringsOfOneWorld) {
   EXPECT_EQ(arc("o19", "W", "o0", "W"), -7);
   EXPECT_EQ(arc("o0", "W", "o19", "W"), -4);
   ASSERT_EQ(give(1, "o0", "W", "slot"), 1);
-  ASSERT_EQ(give(1, "Root", "W", "slot"), 1);
   EXPECT_EQ(holder(1, "o19", "W", "slot", kOptSkipSelf), "o0/W");
+  ASSERT_EQ(give(1, "Root", "W", "slot"), 1);
+  // Fathers outside the Wstg are visited breadth-first in the order the arcs were added.
+  EXPECT_EQ(iterate(1, "o19", "W", "slot"), (Names{"Root/W", "o0/W"}));
   EXPECT_EQ(list(kCodeFathers, "o19", "W"), (Names{"Root/W", "o0/W"}));
   EXPECT_EQ(list(kCodeSons, "o0", "W"), (Names{"o19/W"}));
   ASSERT_EQ(give(1, "o19", "W", "slot"), 1);
@@ -389,10 +393,10 @@ TEST_F(TreeTest, ArcsBetweenWorldStringsOfOneWorld) {
             (Names{"Root/W", "o0/W", "o19/W"}));
   reload();
   EXPECT_EQ(list(kCodeFathers, "o19", "W"), (Names{"Root/W", "o0/W"}));
-  EXPECT_EQ(holder(1, "o19", "W", "slot", kOptSkipSelf), "o0/W");
+  EXPECT_EQ(iterate(1, "o19", "W", "slot", kOptSkipSelf), (Names{"Root/W", "o0/W"}));
   EXPECT_EQ(unarc("o19", "W", "o0", "W").result, 1);
   EXPECT_EQ(list(kCodeSons, "o0", "W"), Names{});
-  EXPECT_EQ(holder(1, "o19", "W", "slot", kOptSkipSelf), "Root/W");
+  EXPECT_EQ(iterate(1, "o19", "W", "slot", kOptSkipSelf), (Names{"Root/W"}));
 }
 
 TEST_F(ArcTest, IterationsListsAndScansOverHolders) {

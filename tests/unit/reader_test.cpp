@@ -399,7 +399,8 @@ TEST_F(ReaderTest, TextLimitsAcceptTheLongestAndRejectOneMore) {
 TEST_F(ReaderTest, ErrorAtALineEndLeavesTheLineEndCurrent) {
   // The read-eval loop skips the rest of a line after a lexical error; the next line must
   // survive, so the line break that ended the bad token stays the current character.
-  for (const std::string& bad : {repeat('a', 127), std::string("/* open"), "x " + repeat('a', 127)}) {
+  const std::string bad_lines[] = {repeat('a', 127), "/* open", "x " + repeat('a', 127)};
+  for (const std::string& bad : bad_lines) {
     line_buffer_ = bad + "\n(next)\n\xff";
     ReaderState saved = save_reader();
     set_string_source(line_buffer_.c_str());

@@ -1,0 +1,68 @@
+// The method side of a message send: finds the object that a receiver value stands for (an
+// object of the database, or the system object of its kind of value), builds the method key,
+// searches the holders of the method (nearest first, or all of them with backtracking), binds
+// the arguments to the method's pattern, runs the body with SELF bound and hands the result and
+// the output parameters back.
+//
+// This module does not see the core's send.h: odb_hooks.cpp adapts the core's hook to
+// method_send below (both headers define search-option names of their own).
+//
+// Invariants:
+//  1. The receiver object and the method owner are marked in use while the method runs, and
+//     their earlier marks are restored afterwards, so neither can be swapped out under the body.
+//  2. The pattern and body are copied out of the owner's pools before they run: a body that
+//     redefines or deletes its own method cannot pull cells from under itself.
+//  3. In all-holders mode every attempt runs one undo level higher; a NIL attempt is rolled back
+//     before the next holder is tried, a successful one is committed.
+//  4. The current receiver and owner (property_access.h) are those of the innermost running
+//     method; they are restored on every path out.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/control.h"
+#include "core/eval.h"
+#include "core/value.h"
+
+namespace quarn {
+
+// Search options (the letters after "!"); the same bits as the tree's.
+inline constexpr int kSendOwnWorld = 1;     // W
+inline constexpr int kSendOnlySelf = 2;     // O
+inline constexpr int kSendSkipSelf = 4;     // S
+inline constexpr int kSendFathers = 8;      // F
+inline constexpr int kSendOtherWorlds = 16; // the default
+inline constexpr int kSendViewedAs = 64;
+
+// The parts of a message, as the core's send hands them over.
+struct SendParts {
+  Val* receiver = nullptr;   // receiver expression
+  Val* viewed_as = nullptr;  // expression after "VAS", or null
+  Val* options = nullptr;    // the "!" name, or null
+  int option_word = kSendOtherWorlds;
+  bool all_holders = false;  // B
+  bool indirect = false;
+};
+
+// Reads the letters after "!" into an option word and the B flag. False for O together with S.
+bool parse_option_letters(const char* text, int* option_word, bool* all_holders);
+
+// The method send. 0 with the result in *result (NIL when nothing answered), 1 on failure.
+int method_send(Val** result, SendParts& parts, Val* selector, Val* arguments, Block* mark,
+                Ctx& cx);
+
+// The system object that searches the methods of a value: "Integer/TAVI" for an integer ...,
+// "Name/TAVI" for a literal name, "Chain/TAVI" for a chain of more than one cell; empty for an
+// object name (the object itself is searched).
+std::string system_object_for(const Val* value, bool literal_name);
+
+// The method key: the selector text, then "|" and every evaluated argument that is a name
+// beginning with ":"; at most 127 characters.
+std::string method_key(const char* selector, const Val* arguments);
+
+// The undo levels of all-holders attempts (the undo journal installs its side here, as it does
+// for undo:).
+void set_send_undo_hooks(UndoHooks hooks);
+
+}  // namespace quarn

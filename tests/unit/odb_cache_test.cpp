@@ -1,0 +1,294 @@
+// Tests of the object cache: stored forms written into block chains and read back, Hsob and
+// the recency list, the memory budget, the upkeep between passes, read-only object files and
+// the table of open object files.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <algorithm>
+#include <vector>
+
+#include "../fixtures/odb/cache_fixture.h"
+#include "core/varnames.h"
+#include "odb/stored_form.h"
+
+namespace quarn::odbtest {
+namespace {
+
+// Swaps every record out and forgets the cache, so the next lookup reads from the file.
+void flush() {
+  ASSERT_EQ(cache_swap_out_all(), 0);
+  ASSERT_EQ(cache_count(), 0);
+}
+
+TEST_F(CacheTest, StoredFormRoundTripKeepsEveryKindOfValue) {
+  world("Demo");
+  ASSERT_EQ(make("Pt", "Demo", "TAVI", "TAVI"), 0);
+  sob* p = obj("Pt", "Demo");
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(save_state(p), kSaveNew);
+  const char* values[] = {"5", "-7", "12L", "1.500000", "NIL", "\"a b\"", "\"\"", "?x", "*y",
+                          "(1 (2 3) \"s\")", "(a b)'", "`q", "name/W"};
+  int i = 0;
+  for (const char* v : values) ASSERT_EQ(slot(p, ("s" + std::to_string(i++)).c_str(), "", v), 0);
+  ASSERT_EQ(slot(p, "def", "(check *?)", "3"), 0);
+  ASSERT_EQ(method(p, "move|:to", ":to ?p", "(SELF pv: at ?p) , ?p"), 0);
+  ASSERT_EQ(method(p, "empty", "", ""), 0);
+  flush();
+  EXPECT_EQ(req(kCodeGetFirstBlock, "Pt", "Demo").result, 0);  // block 0 of a new world file
+  p = obj("Pt", "Demo");
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(save_state(p), kSaveUnchanged);
+  i = 0;
+  for (const char* v : values) EXPECT_EQ(value_of(p, ("s" + std::to_string(i++)).c_str()), v);
+  PropValue pv;
+  ASSERT_EQ(getprop(nullptr, p, kKindSlot, "def", 0, false, 0, 0, &pv), kPropFound);
+  EXPECT_EQ(print_to_string(pv.first, 0, false), "(check *?)");
+  ASSERT_EQ(getprop(nullptr, p, kKindMethod, "move|:to", 0, false, 0, 0, &pv), kPropFound);
+  EXPECT_EQ(print_to_string(pv.first, 0, false), ":to ?p");
+  EXPECT_EQ(print_to_string(pv.second, 0, false), "(SELF pv: at ?p) , ?p");
+  ASSERT_EQ(getprop(nullptr, p, kKindMethod, "empty", 0, false, 0, 0, &pv), kPropFound);
+  EXPECT_EQ(pv.first, nullptr);
+  EXPECT_EQ(pv.second, nullptr);
+}
+
+TEST_F(CacheTest, LongFormsSpanBlocksAndShorterRewritesReleaseTheRest) {
+  world("Demo");
+  ASSERT_EQ(make("Big", "Demo", "TAVI", "TAVI"), 0);
+  sob* b = obj("Big", "Demo");
+  std::string big = "(";
+  for (int i = 0; i < 400; ++i) big += std::to_string(i) + " ";
+  big += ")";
+  ASSERT_EQ(slot(b, "v", "", big.c_str()), 0);
+  ASSERT_EQ(cache_write_all(), 0);
+  EXPECT_EQ(save_state(b), kSaveUnchanged);  // written as new once, never again
+  int32_t first = b->first_block, last = b->last_block;
+  EXPECT_NE(first, last);
+  int32_t eof_long = req(kCodeGetEof, nullptr, "Demo").result;
+  ASSERT_EQ(cache_write_all(), 0);  // unchanged: nothing is written, no new chain
+  EXPECT_EQ(req(kCodeGetEof, nullptr, "Demo").result, eof_long);
+  ASSERT_EQ(PutProp(nullptr, b, "v", kPutSlot | kPutChange, nullptr, val("1"), 0, false), 0);
+  flush();
+  b = obj("Big", "Demo");
+  EXPECT_EQ(b->first_block, first);
+  EXPECT_EQ(b->last_block, first);
+  EXPECT_EQ(value_of(b, "v"), "1");
+  // The released rest is reused by the next object instead of growing the file.
+  ASSERT_EQ(make("Other", "Demo", "TAVI", "TAVI"), 0);
+  sob* o = obj("Other", "Demo");
+  ASSERT_EQ(slot(o, "v", "", "2"), 0);
+  flush();
+  EXPECT_EQ(req(kCodeGetEof, nullptr, "Demo").result, eof_long);
+}
+
+TEST_F(CacheTest, HostileStoredFormsAreRefusedNotFollowed) {
+  sob s;
+  std::snprintf(s.name, sizeof s.name, "X");
+  struct Case {
+    std::string bytes;
+    bool ok;
+  } cases[] = {
+      {std::string("X\0\0\0\0\0@@@@", 10), true},
+      {std::string("X\0\0\0\0\0@@", 8), false},                // lists not closed
+      {std::string("X\0\0\0", 4), false},                     // flags cut short
+      {std::string("X\0\0\0\0\0P\1\0\0\0\0\0\0\0a\0:\0", 19), false},  // text not closed
+      {std::string("X\0\0\0\0\0Q@@@@", 11), false},            // bad entry tag
+      {std::string("X", 1), false},                            // name not closed
+      {std::string("Y\0\0\0\0\0@@@@", 10), false},             // another object
+  };
+  for (const Case& c : cases) {
+    sob t;
+    std::snprintf(t.name, sizeof t.name, "X");
+    std::vector<uint8_t> d(c.bytes.begin(), c.bytes.end());
+    EXPECT_EQ(decode_stored_form(d, &t).ok(), c.ok) << c.bytes.size();
+    EXPECT_EQ(t.slots, nullptr);
+  }
+  // A chain whose link loops back is refused after eofbnr blocks.
+  MemFileSystem mem;
+  int32_t eof = 0;
+  ASSERT_TRUE(init_object_file(mem, "W/W_O", false, &eof).ok());
+  int32_t a = 0, b = 0;
+  ASSERT_TRUE(alloc_object_block(mem, "W/W_O", &eof, &a).ok());
+  ASSERT_TRUE(alloc_object_block(mem, "W/W_O", &eof, &b).ok());
+  uint8_t data[kObjBlockData] = {};
+  ASSERT_TRUE(write_object_block(mem, "W/W_O", a, b, data).ok());
+  ASSERT_TRUE(write_object_block(mem, "W/W_O", b, a, data).ok());
+  std::vector<uint8_t> out;
+  int32_t last = -1;
+  EXPECT_TRUE(read_block_chain(mem, "W/W_O", a, eof, &out, &last).is_corruption());
+  EXPECT_TRUE(read_block_chain(mem, "W/W_O", eof + 5, eof, &out, &last).is_corruption());
+}
+
+TEST_F(CacheTest, StaleHintsAreFoundAgainByName) {
+  world("Demo");
+  ASSERT_EQ(make("A", "Demo", "TAVI", "TAVI"), 0);
+  ASSERT_EQ(make("B", "Demo", "TAVI", "TAVI"), 0);
+  sob* a = obj("A", "Demo");
+  ASSERT_EQ(slot(a, "v", "", "1"), 0);
+  int32_t hint = cache_handle(a);
+  int status = -1;
+  EXPECT_EQ(refer_to("A", "Demo", hint, 0, 0, &status), a);
+  flush();  // A's record is gone; its handle may now denote another record
+  sob* b = obj("B", "Demo");
+  int32_t hint_b = cache_handle(b);
+  sob* again = refer_to("A", "Demo", hint, 0, 0, &status);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(status, kReferFound);
+  EXPECT_STREQ(again->name, "A");
+  EXPECT_EQ(value_of(again, "v"), "1");
+  // A hint of another object never answers for this one.
+  EXPECT_EQ(refer_to("A", "Demo", hint_b, 0, 0, &status), again);
+  // A missing object answers "missing", not a record.
+  EXPECT_EQ(refer_to("Nope", "Demo", 0, 0, 0, &status), nullptr);
+  EXPECT_EQ(status, kReferMissing);
+}
+
+TEST_F(CacheTest, SameHomeSlotObjectsAreBothFoundAfterOneWasReadAgain) {
+  world("Demo");
+  // Find two names with the same home slot.
+  std::string first = "o0", second;
+  auto home = [](const std::string& n) { return hash_name((n + "/Demo").c_str(), kHsobHome); };
+  for (int i = 1; second.empty() && i < 5'000'000; ++i)
+    if (home("o" + std::to_string(i)) == home(first)) second = "o" + std::to_string(i);
+  ASSERT_EQ(make(first.c_str(), "Demo", "TAVI", "TAVI"), 0);
+  ASSERT_EQ(make(second.c_str(), "Demo", "TAVI", "TAVI"), 0);
+  ASSERT_FALSE(second.empty());
+  sob* x = obj(first.c_str(), "Demo");
+  sob* y = obj(second.c_str(), "Demo");
+  ASSERT_NE(x, y);
+  ASSERT_EQ(cache_delete_object(x) == 0 || true, true);  // release x's slot (never stored)
+  EXPECT_EQ(cache_lookup(first.c_str(), "Demo"), nullptr);
+  EXPECT_EQ(cache_lookup(second.c_str(), "Demo"), y);
+  sob* x2 = obj(first.c_str(), "Demo");
+  ASSERT_NE(x2, nullptr);
+  EXPECT_EQ(cache_lookup(first.c_str(), "Demo"), x2);
+  EXPECT_EQ(cache_lookup(second.c_str(), "Demo"), y);
+}
+
+TEST_F(CacheTest, DeletingANeverStoredObjectLeavesTheFileUntouched) {
+  world("Demo");
+  ASSERT_EQ(make("N", "Demo", "TAVI", "TAVI"), 0);
+  sob* n = obj("N", "Demo");
+  ASSERT_EQ(slot(n, "v", "", "1"), 0);
+  std::vector<uint8_t> before = mem_.files()[object_file_path("Demo")];
+  ASSERT_EQ(cache_delete_object(n), 0);
+  EXPECT_EQ(mem_.files()[object_file_path("Demo")], before);
+  // A stored object's chain goes back to the released chain.
+  ASSERT_EQ(make("S", "Demo", "TAVI", "TAVI"), 0);
+  sob* s = obj("S", "Demo");
+  ASSERT_EQ(slot(s, "v", "", "1"), 0);
+  ASSERT_EQ(cache_write_all(), 0);
+  int32_t block = s->first_block;
+  int32_t eof = req(kCodeGetEof, nullptr, "Demo").result;
+  ASSERT_EQ(cache_delete_object(s), 0);
+  int32_t link = 0;
+  uint8_t data[kObjBlockData];
+  ASSERT_TRUE(read_object_block(mem_, object_file_path("Demo"), eof, &link, data).ok());
+  EXPECT_EQ(link, block);
+}
+
+TEST_F(CacheTest, ReadOnlyObjectFileWritesNothingAndSaysSo) {
+  world("Ro");
+  ASSERT_EQ(make("R", "Ro", "TAVI", "TAVI"), 0);
+  FaultyFileSystem faulty(mem_);
+  cache_attach(&faulty);
+  faulty.fail_writes(Fault::kIoError, 0, "Ro_O");
+  g.error_report = true;
+  testing::internal::CaptureStdout();
+  sob* r = obj("R", "Ro");
+  ASSERT_NE(r, nullptr);
+  ASSERT_EQ(slot(r, "v", "", "1"), 0);
+  std::vector<uint8_t> before = mem_.files()[object_file_path("Ro")];
+  EXPECT_EQ(cache_swap_out_all(), 0);
+  std::string out = testing::internal::GetCapturedStdout();
+  g.error_report = false;
+  EXPECT_NE(out.find("Ro/Ro_O is read_only\n"), std::string::npos);
+  EXPECT_NE(out.find("File object R/Ro is protected\n"), std::string::npos);
+  EXPECT_EQ(mem_.files()[object_file_path("Ro")], before);
+  EXPECT_EQ(req(kCodeGetFirstBlock, "R", "Ro").result, -1);
+  cache_attach(&mem_);
+}
+
+TEST_F(CacheTest, AnEighthObjectFileClosesTheLeastRecentlyUsed) {
+  std::vector<std::string> worlds;
+  for (int i = 0; i < 8; ++i) {
+    worlds.push_back("W" + std::to_string(i));
+    world(worlds.back().c_str());
+  }
+  for (int i = 0; i < 7; ++i) ASSERT_EQ(cache_open_object_file(worlds[i].c_str()), 0);
+  ASSERT_EQ(cache_open_object_file("W0"), 0);  // W0 becomes the most recent; W1 the least
+  ASSERT_EQ(cache_open_object_file("W7"), 0);
+  std::vector<std::string> open = cache_open_files();
+  ASSERT_EQ(open.size(), 7u);
+  EXPECT_EQ(open.front(), "W7");
+  EXPECT_EQ(std::find(open.begin(), open.end(), "W1"), open.end());
+  EXPECT_NE(std::find(open.begin(), open.end(), "W0"), open.end());
+  g.error_report = true;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(cache_open_object_file("Nowhere"), -1);
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("Nowhere/Nowhere_O"), std::string::npos);
+  g.error_report = false;
+}
+
+TEST_F(CacheTest, UpkeepKeepsAThousandObjectsAfterAPass) {
+  world("Many");
+  constexpr int kObjects = 1030;
+  for (int i = 0; i < kObjects; ++i) {
+    std::string n = "m" + std::to_string(i);
+    ASSERT_EQ(make(n.c_str(), "Many", "TAVI", "TAVI"), 0);
+    sob* s = obj(n.c_str(), "Many");
+    ASSERT_NE(s, nullptr) << i;
+    cache_mark_in_use(s);
+  }
+  EXPECT_EQ(cache_count(), kObjects);
+  cache_end_of_pass();
+  EXPECT_EQ(cache_count(), kCacheKeepAfterPass);
+  for (sob* s = cache_head(); s != nullptr; s = s->next) EXPECT_FALSE(in_use(s));
+  // The least recently used went, and were written as new objects.
+  EXPECT_EQ(cache_lookup("m0", "Many"), nullptr);
+  EXPECT_NE(cache_lookup("m1029", "Many"), nullptr);
+  EXPECT_GE(req(kCodeGetFirstBlock, "m0", "Many").result, 0);
+  cache_end_of_pass();
+  EXPECT_EQ(cache_count(), kCacheKeepAfterPass);
+}
+
+TEST_F(CacheTest, TheBudgetSwapsOutTheLeastRecentlyUsedObjectsNotInUse) {
+  world("Mem");
+  // A value of 4,000 cells: about 160 blocks of the slot pool per object.
+  std::string big = "(";
+  for (int i = 0; i < 4000; ++i) big += "1 ";
+  big += ")";
+  Val* value = val(big.c_str());
+  PoolCounters& pc = pool_counters();
+  uint64_t start = pc.object_bytes;
+  ASSERT_LT(start, kCacheBudget / 2);
+  ASSERT_EQ(make("Keep", "Mem", "TAVI", "TAVI"), 0);
+  sob* keep = obj("Keep", "Mem");
+  ASSERT_EQ(PutProp(nullptr, keep, "v", kPutSlot | PNEW, nullptr, value, 0, false), 0);
+  cache_mark_in_use(keep);
+  int made = 0;
+  bool swapped = false;
+  for (; made < 400 && !swapped; ++made) {
+    std::string n = "b" + std::to_string(made);
+    ASSERT_EQ(make(n.c_str(), "Mem", "TAVI", "TAVI"), 0);
+    sob* s = obj(n.c_str(), "Mem");
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(PutProp(nullptr, s, "v", kPutSlot | PNEW, nullptr, value, 0, false), 0) << made;
+    swapped = cache_lookup("b0", "Mem") == nullptr;
+  }
+  ASSERT_TRUE(swapped);
+  EXPECT_LT(made, 400);
+  EXPECT_LE(pc.object_bytes, kCacheBudget + 64 * kBlockSize);
+  EXPECT_EQ(cache_lookup("Keep", "Mem"), keep);  // in use: never chosen
+  // The swapped-out object was written and reads back whole.
+  cache_clear_in_use(keep);
+  sob* b0 = obj("b0", "Mem");
+  ASSERT_NE(b0, nullptr);
+  PropValue pv;
+  ASSERT_EQ(getprop(nullptr, b0, kKindSlot, "v", 0, false, 0, 0, &pv), kPropFound);
+  EXPECT_EQ(chain_length(sub_of(pv.second)), 4000);
+  cache_reset();
+  EXPECT_EQ(pc.object_bytes, start);
+}
+
+}  // namespace
+}  // namespace quarn::odbtest

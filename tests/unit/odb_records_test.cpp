@@ -1,0 +1,302 @@
+// Tests of the storage records of the tree and of the file layer: byte-exact round trips, the
+// limits of name blocks, the object file's block chains, and the behaviour of the file layers.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "odb/byte_order.h"
+#include "odb/main_world.h"
+#include "odb/name_block.h"
+#include "odb/object_file.h"
+#include "odb/odb_file.h"
+#include "odb/world_registry.h"
+#include "odb/wstg.h"
+
+namespace quarn {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// --- Name blocks ---------------------------------------------------------------------------
+
+TEST(OdbNameBlock, A499ByteNameFitsAnEmptyBlockALongerOneNever) {
+  Nbtab t;
+  NamePos pos;
+  std::string fits(499, 'a'), too_long(500, 'b');
+  EXPECT_FALSE(t.copy(too_long.c_str(), &pos));
+  ASSERT_TRUE(t.copy(fits.c_str(), &pos));
+  EXPECT_EQ(pos.block, 0);
+  EXPECT_EQ(pos.offset, 12);
+  EXPECT_EQ(t.text(pos), fits);
+  // The block is full: the next name goes into a second block.
+  NamePos second;
+  ASSERT_TRUE(t.copy("x", &second));
+  EXPECT_EQ(second.block, 1);
+  t.clear();
+}
+
+TEST(OdbNameBlock, ReleasingTheLastNameFreesTheBlockAndMiddleNamesAreCountedThenCompacted) {
+  Nbtab t;
+  std::vector<NamePos> pos(6);
+  std::string big(80, 'q');
+  for (int i = 0; i < 6; ++i) {
+    std::string name = big + std::to_string(i);
+    ASSERT_TRUE(t.copy(name.c_str(), &pos[i]));
+    ASSERT_EQ(pos[i].block, 0);
+  }
+  // Middle names: counted, no compaction until more than 256 bytes are released.
+  EXPECT_EQ(t.release(pos[1]), -1);
+  EXPECT_EQ(t.release(pos[2]), -1);
+  EXPECT_EQ(t.release(pos[3]), -1);  // 3 * 82 = 246 released
+  EXPECT_EQ(t.release(pos[4]), 0);   // 328: block 0 wants compaction
+  std::vector<NamePos*> live{&pos[0], &pos[5]};
+  ASSERT_TRUE(t.compact(0, [&](auto&& fn) {
+    for (NamePos* p : live) fn(*p);
+  }));
+  EXPECT_EQ(t.text(pos[0]), big + "0");
+  EXPECT_EQ(t.text(pos[5]), big + "5");
+  EXPECT_EQ(pos[5].offset, 12 + 82);
+  // The last name shrinks the used area; the only one left frees the block.
+  EXPECT_EQ(t.release(pos[5]), -1);
+  EXPECT_EQ(t.release(pos[0]), -1);
+  EXPECT_EQ(t.size(), 0);
+  EXPECT_EQ(t.text(pos[0]), nullptr);
+}
+
+TEST(OdbNameBlock, TextRejectsPositionsOutsideTheNames) {
+  Nbtab t;
+  NamePos p;
+  ASSERT_TRUE(t.copy("abc", &p));
+  for (NamePos bad : {NamePos{1, 12}, NamePos{-1, 12}, NamePos{0, 11}, NamePos{0, 16},
+                      NamePos{0, 400}})
+    EXPECT_EQ(t.text(bad), nullptr) << bad.block << "," << bad.offset;
+  EXPECT_STREQ(t.text(NamePos{0, 13}), "bc");  // inside a name is still a terminated text
+  t.clear();
+}
+
+// --- Round trips ---------------------------------------------------------------------------
+
+Wstg sample_wstg() {
+  Wstg w;
+  EXPECT_TRUE(w.init());
+  w.present = record_bit(0) | record_bit(1);
+  w.rec[0].dense = 0;
+  w.rec[1].dense = 1;
+  w.dense_table[0] = 0;
+  w.dense_table[1] = 1;
+  w.fath[1] = record_bit(0);
+  w.anc[1] = record_bit(0);
+  w.rec[0].sons = 1;
+  w.rec[1].fathers = 2;
+  w.rec[0].first_block = 5;
+  NamePos pos;
+  EXPECT_TRUE(w.nbtab.copy("prop", &pos));
+  int e = w.pblocks[0]->take(pos, "prop", kLetterMethod);
+  w.pblocks[0]->mask[e] = record_bit(1);
+  w.pblocks[0]->entry[e].count = 1;
+  EXPECT_TRUE(w.nbtab.copy("Far", &pos));
+  w.awtab[0].world = 3;
+  w.awtab[0].name = pos;
+  w.awtab[0].wstg = 2;
+  w.awtab[0].record = 7;
+  w.awtab[0].next_free = -1;
+  w.aw_free = 1;
+  w.aw_in_use = 1;
+  w.rec[1].fath_other = 0;
+  return w;
+}
+
+TEST(OdbRecords, WstgFileRoundTripsByteForByte) {
+  Wstg w = sample_wstg();
+  Bytes out;
+  w.encode(out, kPoolBase);
+  // Header, one name block, 8 Awtab entries, no further property blocks.
+  EXPECT_EQ(out.size(), static_cast<std::size_t>(kWstgHeaderSize + 512 + 8 * 24));
+  EXPECT_EQ(get_i32(out.data() + kWsOffAddresses), record_address(kPoolBase, 0));
+  EXPECT_EQ(get_i32(out.data() + kWsOffAddresses + 4), kPoolBase + 16 + 36);
+  EXPECT_EQ(get_i32(out.data() + kWsOffAddresses + 8), 0);
+  EXPECT_EQ(out[kWsOffFathers + 2], 0x80);  // row 1 has the bit of record 0
+  Wstg back;
+  ASSERT_TRUE(back.decode(out, kPoolBase).ok());
+  Bytes again;
+  back.encode(again, kPoolBase);
+  EXPECT_EQ(again, out);
+  // Read against another base, the same bytes are off their base.
+  EXPECT_TRUE(back.decode(out, kPoolBase + 4).is_corruption());
+  w.release();
+  back.release();
+}
+
+TEST(OdbRecords, MainWorldAndRegistryRoundTripByteForByte) {
+  MainWorld mw;
+  mw.blocks.push_back(object_block_cache().take());
+  mw.blocks[0]->init(0);
+  Bytes empty;
+  mw.encode(empty, kRegistryBase, 2, -1, 1);
+  // An empty name-block table: the record followed by its object blocks.
+  EXPECT_EQ(empty.size(), static_cast<std::size_t>(kMainwdescSize + kObjectBlockSize));
+  NamePos pos;
+  ASSERT_TRUE(mw.nbtab.copy("obj", &pos));
+  mw.blocks[0]->take(pos, "obj", kLetterTop);
+  Bytes out;
+  mw.encode(out, kRegistryBase, 2, -1, 1);
+  MainWorld back;
+  ASSERT_TRUE(back.decode(out).ok());
+  Bytes again;
+  back.encode(again, kRegistryBase, 2, -1, 1);
+  EXPECT_EQ(again, out);
+  EXPECT_EQ(back.blocks[0]->find(back.nbtab, "obj"), 0);
+  mw.release();
+  back.release();
+
+  Registry reg;
+  reg.init();
+  ASSERT_GE(reg.add("TAVI"), 0);
+  ASSERT_GE(reg.add("Demo"), 0);
+  reg.remove(reg.add("Gone"));
+  Bytes db = reg.encode(kPoolBase, kRegistryBase);
+  EXPECT_EQ(db.size(), static_cast<std::size_t>(4064 + 28 * 500));
+  Registry rb;
+  int32_t p0 = 0;
+  bool rebased = true;
+  ASSERT_TRUE(rb.decode(db, &p0, &rebased).ok());
+  EXPECT_EQ(p0, kPoolBase);
+  EXPECT_FALSE(rebased);
+  EXPECT_EQ(rb.encode(kPoolBase, kRegistryBase), db);
+  EXPECT_EQ(rb.count(), 2);
+  EXPECT_GE(rb.find("Demo"), 0);
+  EXPECT_LT(rb.find("Gone"), 0);
+}
+
+TEST(OdbRecords, RegistryGrowsInStepsOf30) {
+  Registry reg;
+  reg.init();
+  for (int i = 0; i < 501; ++i) ASSERT_GE(reg.add(("w" + std::to_string(i)).c_str()), 0);
+  EXPECT_EQ(reg.capacity(), 530);
+  for (int i = 0; i < 501; ++i) EXPECT_GE(reg.find(("w" + std::to_string(i)).c_str()), 0);
+}
+
+// --- The object file -----------------------------------------------------------------------
+
+TEST(OdbObjectFile, BlocksAreTakenFromTheReleasedChainBeforeTheFileGrows) {
+  MemFileSystem fs;
+  ASSERT_TRUE(fs.make_dir("W").ok());
+  const std::string path = object_file_path("W");
+  int32_t eof = -1;
+  ASSERT_TRUE(init_object_file(fs, path, false, &eof).ok());
+  EXPECT_EQ(eof, 0);
+  EXPECT_EQ(fs.files()[path].size(), 512u);
+  int32_t a = -1, b = -1, c = -1;
+  ASSERT_TRUE(alloc_object_block(fs, path, &eof, &a).ok());
+  ASSERT_TRUE(alloc_object_block(fs, path, &eof, &b).ok());
+  EXPECT_EQ(a, 0);
+  EXPECT_EQ(b, 1);
+  EXPECT_EQ(eof, 2);
+  // Chain a -> b released, then taken again in chain order.
+  ASSERT_TRUE(write_block_link(fs, path, a, b).ok());
+  ASSERT_TRUE(release_object_chain(fs, path, eof, a, b, 0).ok());
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(release_object_chain(fs, path, eof, a, b, 1).ok());
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "Garbage block loop! eofbnr=2 Save=1 first=0 last=1\n");
+  ASSERT_TRUE(alloc_object_block(fs, path, &eof, &c).ok());
+  EXPECT_EQ(c, a);
+  ASSERT_TRUE(alloc_object_block(fs, path, &eof, &c).ok());
+  EXPECT_EQ(c, b);
+  ASSERT_TRUE(alloc_object_block(fs, path, &eof, &c).ok());
+  EXPECT_EQ(c, 2);
+  EXPECT_EQ(eof, 3);
+  int32_t link = 0;
+  uint8_t data[kObjBlockData];
+  ASSERT_TRUE(read_object_block(fs, path, eof, &link, data).ok());
+  EXPECT_EQ(link, -1);
+  EXPECT_TRUE(read_object_block(fs, path, eof + 1, &link, data).is_corruption());
+
+  int32_t sys_eof = -1;
+  ASSERT_TRUE(fs.make_dir("TAVI").ok());
+  ASSERT_TRUE(init_object_file(fs, object_file_path("TAVI"), true, &sys_eof).ok());
+  EXPECT_EQ(sys_eof, 1);
+  EXPECT_EQ(fs.files()["TAVI/TAVI_O"].size(), 1024u);
+}
+
+TEST(OdbObjectFile, AReleasedChainThatLoopsOrLeavesTheFileIsCorruption) {
+  MemFileSystem fs;
+  ASSERT_TRUE(fs.make_dir("W").ok());
+  const std::string path = object_file_path("W");
+  int32_t eof = -1, b = -1;
+  ASSERT_TRUE(init_object_file(fs, path, false, &eof).ok());
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(alloc_object_block(fs, path, &eof, &b).ok());
+  for (int32_t head : {eof, 77, -5}) {
+    ASSERT_TRUE(write_block_link(fs, path, eof, head).ok());
+    EXPECT_TRUE(alloc_object_block(fs, path, &eof, &b).is_corruption()) << head;
+  }
+  ASSERT_TRUE(write_block_link(fs, path, eof, 1).ok());
+  ASSERT_TRUE(write_block_link(fs, path, 1, 1).ok());  // a block that is its own successor
+  EXPECT_TRUE(alloc_object_block(fs, path, &eof, &b).is_corruption());
+}
+
+// --- File layers ---------------------------------------------------------------------------
+
+void exercise_file_layer(OdbFileSystem& fs) {
+  const uint8_t abc[] = {'a', 'b', 'c', 'd'};
+  EXPECT_TRUE(fs.write_at("D/f", 0, abc, 4).is_not_found());  // no directory: nothing made
+  ASSERT_TRUE(fs.make_dir("D").ok());
+  ASSERT_TRUE(fs.make_dir("D").ok());
+  ASSERT_TRUE(fs.write_at("D/f", 0, abc, 4).ok());
+  ASSERT_TRUE(fs.write_at("D/f", 1, abc, 1).ok());  // no truncation
+  Bytes got;
+  ASSERT_TRUE(fs.read_file("D/f", &got).ok());
+  EXPECT_EQ(got, (Bytes{'a', 'a', 'c', 'd'}));
+  uint8_t buf[8];
+  std::size_t n = 0;
+  ASSERT_TRUE(fs.read_at("D/f", 2, buf, 8, &n).ok());
+  EXPECT_EQ(n, 2u);
+  ASSERT_TRUE(fs.rename_file("D/f", "D/g").ok());
+  EXPECT_FALSE(fs.exists("D/f"));
+  ASSERT_TRUE(fs.create_empty("D/g").ok());
+  ASSERT_TRUE(fs.read_file("D/g", &got).ok());
+  EXPECT_TRUE(got.empty());
+  EXPECT_TRUE(fs.read_file("D/none", &got).is_not_found());
+  ASSERT_TRUE(fs.remove_file("D/g").ok());
+  ASSERT_TRUE(fs.remove_dir("D").ok());
+  EXPECT_FALSE(fs.exists("D"));
+}
+
+TEST(OdbFileLayer, MemoryAndDiskBehaveAlike) {
+  MemFileSystem mem;
+  exercise_file_layer(mem);
+  char tmpl[] = "/tmp/odb_files_XXXXXX";
+  ASSERT_NE(::mkdtemp(tmpl), nullptr);
+  DiskFileSystem disk(tmpl);
+  exercise_file_layer(disk);
+  std::filesystem::remove_all(tmpl);
+}
+
+TEST(OdbFileLayer, FaultsAreInjectedIntoChosenWrites) {
+  MemFileSystem mem;
+  FaultyFileSystem fs(mem);
+  ASSERT_TRUE(fs.make_dir("D").ok());
+  const uint8_t data[] = {1, 2, 3, 4};
+  fs.fail_writes(Fault::kNoSpace, 1, "D/x");
+  EXPECT_TRUE(fs.write_at("D/x", 0, data, 4).ok());  // skipped
+  EXPECT_TRUE(fs.write_at("D/y", 0, data, 4).ok());  // other path
+  EXPECT_TRUE(fs.write_at("D/x", 0, data, 4).is_no_space());
+  fs.fail_writes(Fault::kShortWrite);
+  EXPECT_TRUE(fs.write_at("D/z", 0, data, 4).is_io_error());
+  EXPECT_EQ(mem.files()["D/z"].size(), 2u);
+  fs.fail_writes(Fault::kIoError);
+  EXPECT_TRUE(fs.create_empty("D/y").is_io_error());
+  EXPECT_EQ(mem.files()["D/y"].size(), 4u);
+  fs.fail_writes(Fault::kNone);
+  fs.fail_reads("D/y");
+  Bytes got;
+  EXPECT_TRUE(fs.read_file("D/y", &got).is_io_error());
+}
+
+}  // namespace
+}  // namespace quarn

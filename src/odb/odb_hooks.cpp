@@ -5,6 +5,7 @@
 #include "core/send.h"
 #include "odb/list_objects.h"
 #include "odb/method_send.h"
+#include "odb/slot_prims.h"
 
 namespace quarn {
 namespace {
@@ -37,6 +38,11 @@ int send_hook(Val** result, MessageParts& parts, Val* selector, Val* arguments, 
 void odb_install_hooks() {
   set_method_send_hook(send_hook);
   set_instance_test(value_is_instance);
+}
+
+void register_slot_prims() {
+  register_slot_method_prims();
+  register_list_object_prims();
 }
 
 }  // namespace quarn

@@ -65,7 +65,10 @@ int main(int argc, char** argv) {
     if (::isatty(STDIN_FILENO)) quarn::use_line_editor(true);
   }
   int rc = quarn::init_interpreter(start_file);
-  if (rc == 1 || quarn::g.batch) return 0;
+  if (rc == 1 || quarn::g.batch) {
+    if (rc != 1) quarn::update_before_exit();
+    return 0;
+  }
   quarn::set_file_source(stdin);
   quarn::read_char();
   quarn::read_eval_loop();

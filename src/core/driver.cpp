@@ -137,6 +137,10 @@ void run_pass(spkette* sp, varl* vl) {
 
 void set_driver_hooks(DriverHooks h) { hooks = h; }
 
+void update_before_exit() {
+  if (g.odb_open && hooks.update_database != nullptr) hooks.update_database();
+}
+
 void show_prompt(const char* text) {
   if (line_editor) {
     pending_prompt = text;

@@ -26,6 +26,9 @@ struct DriverHooks {
 void set_driver_hooks(DriverHooks hooks);
 
 int init_interpreter(const std::string& start_file);
+// Writes an open database back before the program ends without the quit procedure (batch mode
+// with a start-up file), so that changes made by the start-up file are not lost.
+void update_before_exit();
 int read_eval_loop();
 // Evaluates one text in one-shot mode (input box, Browser): the text is read and evaluated like
 // a typed line; the reader returns to the file source afterwards.

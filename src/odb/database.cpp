@@ -315,6 +315,7 @@ int database_load(const std::string& path, const char* world) {
     return 1;
   }
   take_open_state(world);
+  g.odb_changed = false;
   return 0;
 }
 
@@ -336,6 +337,7 @@ int database_write_back(int save_mode) {
     return 1;
   }
   if (save_mode == kSaveModeClose) detach();
+  else g.odb_changed = true;  // the quit procedure then reports the update it makes
   return 0;
 }
 

@@ -251,9 +251,9 @@ int run_holders(SendState& st, Ctx& cx, bool with_vas, std::vector<std::string>*
   Block* attempt_mark = pool_mark(cx.sp);
   if (attempt_mark == nullptr) return 1;
   for (;;) {
-    if (r.result < 0) {
+    if (!holder_found(r)) {
       if (iterating) end_iteration();
-      if (r.result != -1 && report_request(r) == 1) return 1;
+      if (r.result < -1 && report_request(r) == 1) return 1;
       return 0;
     }
     *found_any = true;

@@ -421,6 +421,31 @@ sob* make_record(const char* name, const char* world, bool after_in_use) {
   return s;
 }
 
+// Compiled properties are read at once: each image chain holds the property's text.
+bool read_images(sob* s, const std::string& path, int32_t eof) {
+  Cache& c = cache();
+  for (PropertyNode* list : {s->lost, s->slots, s->methods}) {
+    for (PropertyNode* n = list; n != nullptr; n = n->next) {
+      if (!(n->flags & kPropCompiled)) continue;
+      std::vector<uint8_t> data;
+      int32_t last = -1;
+      Status st = read_block_chain(*c.fs, path, n->image_block, eof, &data, &last);
+      while (!data.empty() && data.back() == 0) data.pop_back();
+      if (st.ok() && data.empty()) st = Status::Corruption(path + ": empty compiled image");
+      if (!st.ok()) {
+        std::printf("%s/%s: %s\n", s->name, s->world, st.message().c_str());
+        return false;
+      }
+      n->text.assign(data.begin(), data.end());
+      n->text += '\0';
+      std::size_t z = n->text.find('\0');
+      std::snprintf(n->rec.name, sizeof n->rec.name, "%s", n->text.substr(0, z).c_str());
+      n->image = std::make_unique<spkette>(spkette{nullptr, nullptr, nullptr, 0, kObjectPool, s});
+    }
+  }
+  return true;
+}
+
 bool all_zero(const std::vector<uint8_t>& d) {
   return std::all_of(d.begin(), d.end(), [](uint8_t b) { return b == 0; });
 }
@@ -468,6 +493,10 @@ sob* cache_load(const char* name, const char* world, int32_t first_block) {
       return nullptr;
     }
     s->flags = (s->flags & ~(kObjSaveStateMask | kObjInUse)) | kSaveUnchanged;
+    if (!read_images(s, path, eof)) {
+      destroy_record(s);
+      return nullptr;
+    }
   }
   if (cache_charge(s, record_bytes(*s)) != 0) {
     destroy_record(s);
@@ -481,9 +510,7 @@ sob* cache_new_object(const char* name, const char* world) {
   sob* s = make_record(name, world, true);
   if (s == nullptr) return nullptr;
   s->flags = kSaveNew;
-  // The tree may hold a placeholder first block for a freshly created object; the object has
-  // no stored form until it is first written, so no later lookup may read one.
-  store_first_block(s, -1);
+
   if (cache_charge(s, record_bytes(*s)) != 0) {
     destroy_record(s);
     return nullptr;
@@ -499,6 +526,13 @@ void cache_mark_changed(sob* s) {
 }
 
 void cache_mark_deleted(sob* s) {
+  // The blocks of its compiled images are released with its chain.
+  for (PropertyNode* list : {s->lost, s->slots, s->methods})
+    for (PropertyNode* n = list; n != nullptr; n = n->next)
+      if ((n->flags & kPropCompiled) && n->image_block >= 0) {
+        s->released_images.push_back(n->image_block);
+        n->image_block = -1;
+      }
   uint32_t st = save_state(s) == kSaveNew ? kSaveDeletedNew : kSaveDeletedStored;
   if (is_deleted(s)) st = save_state(s);
   s->flags = (s->flags & ~kObjSaveStateMask) | st;

@@ -128,6 +128,16 @@ int generated_count = 0;
 
 std::string id_text(const ObjectId& id) { return std::string(id.name) + "/" + id.world; }
 
+// The record of the object itself: refer_to follows an alias to the object it stands for,
+// but deleting, flagging or listing an alias concerns the alias.
+sob* own_record(const ObjectId& id, int32_t hint, uint32_t world_mask, uint32_t object_mask,
+                int* status) {
+  sob* s = refer_to(id.name, id.world, hint, world_mask, object_mask, status);
+  if (s == nullptr || (std::strcmp(s->name, id.name) == 0 && std::strcmp(s->world, id.world) == 0))
+    return s;
+  return cache_lookup(id.name, id.world);
+}
+
 int arc_code(int base, const char* son_world, const char* father_world) {
   bool same = false;
   return base + tree_variant(son_world, father_world, tree_current_world(), &same);
@@ -283,7 +293,9 @@ bool literal_names(const Val* expr, bool variables) {
   if (expr->Typ == T_VAR) return variables;
   if (expr->Typ != T_LIST) return false;
   for (const Val* e = sub_of(expr); e != nullptr && !is_one(e); e = e->next)
-    if (!(is_name_like(e) || e->Typ == T_COMMENT || (variables && e->Typ == T_VAR))) return false;
+    if (!(is_name_like(e) || is_prim_type(e->Typ) || e->Typ == T_COMMENT ||
+          (variables && e->Typ == T_VAR)))
+      return false;
   return true;
 }
 
@@ -294,8 +306,7 @@ Val* object_operand(Val* expr, bool variables, Ctx& cx) {
     if (v != nullptr) v->next = nullptr;
     return v;
   }
-  Val* v = evaluate(expr, cx);
-  return v == nullptr || is_one(v) ? v : v;
+  return evaluate(expr, cx);
 }
 
 int prim_new_narc(int variant, Val** result, Val* receiver, Val* selector, Ctx& cx) {
@@ -377,7 +388,7 @@ int prim_delob(int, Val** result, Val* receiver, Val* selector, Ctx& cx) {
   ObjectId id;
   if (!dbprim::object_of(p.receiver, &id, 322)) return dbprim::give_nil_to(result, p.args, cx);
   int status = 0;
-  sob* s = refer_to(id.name, id.world, p.receiver->Typ, kWorldWriteMask, kObjWriteMask, &status);
+  sob* s = own_record(id, p.receiver->Typ, kWorldWriteMask, kObjWriteMask, &status);
   bool forced = false;
   if (s == nullptr) {
     if (status != kReferHardError) return dbprim::give_nil_to(result, p.args, cx);
@@ -486,7 +497,7 @@ int prim_obidx(int variant, Val** result, Val* receiver, Val* selector, Ctx& cx)
   ObjectId id;
   if (!dbprim::object_of(p.receiver, &id, 322)) return give_nil(result, cx);
   int status = 0;
-  sob* s = refer_to(id.name, id.world, p.receiver->Typ, kWorldReadMask, kObjReadMask, &status);
+  sob* s = own_record(id, p.receiver->Typ, kWorldReadMask, kObjReadMask, &status);
   if (s == nullptr) return give_nil(result, cx);
   std::string kind;
   Val* targets = p.args;
@@ -506,7 +517,7 @@ int prim_obidx(int variant, Val** result, Val* receiver, Val* selector, Ctx& cx)
   }
   if (give_up) return PRIM_FAIL;
   // The record may have been moved by the tree requests' allocations: look it up again.
-  s = refer_to(id.name, id.world, 0, kWorldReadMask, kObjReadMask, &status);
+  s = own_record(id, 0, kWorldReadMask, kObjReadMask, &status);
   if (s == nullptr) return give_nil(result, cx);
   if (k3.empty() || k3 == "met")
     lists[2] = compiled ? selector_list(property_names(s->methods, true), cx.sp)
@@ -569,7 +580,7 @@ int prim_priv_publ(int variant, Val** result, Val* receiver, Val* selector, Ctx&
   ObjectId id;
   if (!dbprim::object_of(p.receiver, &id, 322)) return give_nil(result, cx);
   int status = 0;
-  sob* s = refer_to(id.name, id.world, p.receiver->Typ, kWorldWriteMask, kObjWriteMask, &status);
+  sob* s = own_record(id, p.receiver->Typ, kWorldWriteMask, kObjWriteMask, &status);
   if (s == nullptr) return give_nil(result, cx);
   PropertyNode* list = kind == "met" ? s->methods : s->slots;
   PropertyNode* n = list;
@@ -694,12 +705,28 @@ bool holders(const Query& q, int variant, const std::string& name, spkette* sp,
   return true;
 }
 
+// The receiver and the arguments of a query; a literal list of names among the arguments is
+// a list of property names, not a message.
+bool query_operands(Parts* p, Val* receiver, Val* selector, Ctx& cx) {
+  p->receiver = evaluate(receiver, cx);
+  if (p->receiver == nullptr) return false;
+  Val* tail = nullptr;
+  for (Val* a = first_argument(selector); a != nullptr; a = a->next) {
+    if (a->Typ == T_COMMENT) continue;
+    Val* v = object_operand(a, false, cx);
+    if (v == nullptr) return false;
+    if (is_one(v)) continue;
+    (tail != nullptr ? tail->next : p->args) = v;
+    for (tail = v; tail->next != nullptr;) tail = tail->next;
+  }
+  return true;
+}
+
 int prim_query(int variant, Val** result, Val* receiver, Val* selector, Ctx& cx) {
   trace_primitive(276);
   dbprim::set_argtrace();
   Parts p;
-  int rc = 0;
-  if (!dbprim::evaluate(&p, receiver, selector, result, cx, &rc)) return rc;
+  if (!query_operands(&p, receiver, selector, cx)) return PRIM_FAIL;
   if (!dbprim::need_database()) return give_nil(result, cx);
   if (p.receiver == nullptr || is_nil(p.receiver)) {
     err_print(404);
@@ -766,11 +793,20 @@ void show_object(std::FILE* out, const ObjectId& id, sob* s, spkette* sp) {
   std::vector<std::string> fathers = relatives(id, true, sp, &give_up);
   std::vector<std::string> sons = relatives(id, false, sp, &give_up);
   int status = 0;
-  s = refer_to(id.name, id.world, 0, 0, 0, &status);
+  s = own_record(id, 0, 0, 0, &status);
   if (s == nullptr) return;
   auto names = [&](const std::vector<std::string>& v) {
     for (std::size_t i = 0; i < v.size(); ++i) std::fprintf(out, "%s%s", i ? " " : "", v[i].c_str());
   };
+  if (s->flags & kObjAlias) {
+    PropValue pv;
+    if (getprop(nullptr, s, kKindSlot, "refer_to", 0, false, 0, 0, &pv) == kPropFound) {
+      const Val* f = pv.first;
+      if (f != nullptr && is_bracketed_type(f->Typ)) f = sub_of(f);
+      if (f != nullptr && is_text_type(f->Typ) && f->tep != nullptr)
+        std::fprintf(out, "REFER_TO [%s]\n", text_of(f));
+    }
+  }
   std::fputs("SUPERC\n  [", out);
   names(fathers);
   std::fputs("]\nSONS\n  [", out);
@@ -808,7 +844,7 @@ int prim_show(int, Val** result, Val* receiver, Val* selector, Ctx& cx) {
   ObjectId id;
   if (!dbprim::object_of(p.receiver, &id, 321)) return give_nil(result, cx);
   int status = 0;
-  sob* s = refer_to(id.name, id.world, p.receiver->Typ, 0, 0, &status);
+  sob* s = own_record(id, p.receiver->Typ, 0, 0, &status);
   if (s == nullptr) return give_nil(result, cx);
   show_object(stdout, id, s, cx.sp);
   std::fflush(stdout);

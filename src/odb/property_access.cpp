@@ -158,7 +158,10 @@ int follow_reference(sob* s, int kind, PropValue* here, uint16_t access_mask, bo
     return kPropNotFound;
   }
   ObjectId id;
-  if (parse_object_id(text_of(f), &id) != 0) return kPropHardError;
+  if (resolve_object_name(text_of(f), &id) != 0) {
+    err_print(112, {text_of(f), "", ""});
+    return kPropNotFound;
+  }
   int status = 0;
   sob* target = refer_to(id.name, id.world, f->Typ, world_mask, object_mask, &status);
   if (target == nullptr) {
@@ -186,6 +189,10 @@ CurrentMethod& current_method() {
 }
 
 void set_prop_journal(PropJournalFn fn) { journal_fn = fn; }
+
+bool holder_found(const TreeRequest& r) {
+  return r.name1_buf[0] != '\0' && r.result >= -1 && r.code != kCodeWorldError;
+}
 
 // --- refer_to --------------------------------------------------------------------------------
 
@@ -271,8 +278,8 @@ sob* refer_to(const char* name, const char* world, int32_t hint, uint32_t world_
       const Val* f = pv.first;
       if (f != nullptr && f->Typ == T_LIST && f->next == nullptr) f = sub_of(f);
       ObjectId id;
-      if (f != nullptr && is_name_like(f) && f->tep != nullptr && parse_object_id(text_of(f), &id) == 0 &&
-          !id.any_world) {
+      if (f != nullptr && is_name_like(f) && f->tep != nullptr &&
+          resolve_object_name(text_of(f), &id) == 0) {
         if (g.internal_trace) std::printf("ref.Object\n");
         return refer_to(id.name, id.world, f->Typ, world_mask, object_mask, status);
       }

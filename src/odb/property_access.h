@@ -26,6 +26,8 @@
 
 namespace quarn {
 
+struct TreeRequest;
+
 inline constexpr int kCompactAbove = 300;
 
 // Access masks (invariant 1).
@@ -69,6 +71,11 @@ sob* refer_to(const char* name, const char* world, int32_t hint, uint32_t world_
 // is found by tree request 120 (the current world first). 0 ok; 1 no such object; 2 unusable
 // text (message printed when error output is on).
 int resolve_object_name(const char* text, ObjectId* out);
+
+// True when a holder search (tree requests 9 to 11, 109 to 112) answered a holder: its name is
+// in the request's buffers. The result then holds the holder's first block, which is -1 for an
+// object never stored, so the result alone cannot tell a holder from error 1.
+bool holder_found(const TreeRequest& r);
 
 // --- getprop ---------------------------------------------------------------------------------
 

@@ -194,8 +194,8 @@ int parse_property_text(const std::string& text, int kind, spkette* sp, Property
   if (kind == kKindMethod) {
     // The pattern runs up to its ")": read as one list behind an added "(".
     Val* all = read_text(("(" + rest).c_str(), sp);
-    if (all == nullptr || all->Typ != T_LIST) return 1;
-    rec->first = sub_of(all);
+    if (all == nullptr || (all->Typ != T_LIST && all->Typ != T_NIL)) return 1;
+    rec->first = all->Typ == T_LIST ? sub_of(all) : nullptr;  // "()" reads as NIL
     Val* body = all->next;
     rec->second = (body != nullptr && !is_one(body)) ? body : nullptr;
     return 0;
@@ -229,11 +229,13 @@ std::vector<uint8_t> encode_stored_form(const sob& s, const std::vector<Father>&
       put_i32(raw, static_cast<int32_t>(n->flags & ~kPropImageLoaded));
       out.append(reinterpret_cast<const char*>(raw), 4);
       if (n->flags & kPropCompiled) {
+        // The values live in the image; the entry holds only its first block.
         put_i32(raw, n->image_block);
         out.append(reinterpret_cast<const char*>(raw), 4);
+      } else {
+        int kind = n->rec.kind != 0 ? n->rec.kind : (lost ? kKindSlot : 0);
+        out += property_text(*n, kind);
       }
-      int kind = n->rec.kind != 0 ? n->rec.kind : (lost ? kKindSlot : 0);
-      out += property_text(*n, kind);
       out += '\n';
     }
     out += '@';

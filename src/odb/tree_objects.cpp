@@ -37,7 +37,11 @@ int main_of(int32_t world, int32_t* mrow) {
   return code == 0 ? 0 : world_error_of_main(code);
 }
 
-const char* world_text(int32_t world) { return tree().reg.at(world).name; }
+// World numbers in Awtab entries come from files: one that names no registered world (a
+// defect arc) reads as an empty name.
+const char* world_text(int32_t world) {
+  return tree().reg.valid(world) ? tree().reg.at(world).name : "";
+}
 
 const char* object_name(const Located& l) {
   const char* t = tree().main[l.mrow].mw.nbtab.text(l.blk->entry[l.rec].name);

@@ -28,7 +28,7 @@ namespace quarn {
 struct spkette;
 class OdbFileSystem;
 
-// Search options (bit values of `options`; Parts of the store that search).
+// Search options (bit values of `options`).
 inline constexpr int32_t kOptOwnWorld = 1;     // 120: keep a list of the worlds searched
 inline constexpr int32_t kOptOwnOnly = 2;      // look only at the object itself (120: no list)
 inline constexpr int32_t kOptSkipSelf = 4;

@@ -56,7 +56,7 @@ struct Node {
   std::string name;
 };
 
-// The breadth-first state of one search or iteration (Part of the inheritance graph).
+// The breadth-first state of one search or iteration over the inheritance graph.
 struct SearchCtx {
   Node start;
   std::string prop;

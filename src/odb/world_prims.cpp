@@ -276,6 +276,8 @@ bool traced_object(const std::string& id) {
   if (parse_object_id(id.c_str(), &o) != 0) return false;
   int status = 0;
   sob* s = refer_to(o.name, o.world, 0, 0, 0, &status);
+  if (s != nullptr && (std::strcmp(s->name, o.name) != 0 || std::strcmp(s->world, o.world) != 0))
+    s = cache_lookup(o.name, o.world);
   return s != nullptr && (s->flags & kObjTraced) != 0;
 }
 
@@ -391,6 +393,9 @@ Val* switch_world(int variant, const std::string& world, spkette* sp, bool* give
 Val* switch_object(int variant, const ObjectId& id, spkette* sp) {
   int status = 0;
   sob* s = refer_to(id.name, id.world, 0, 0, 0, &status);
+  // An alias carries its own traced flag: refer_to has followed it to its target.
+  if (s != nullptr && (std::strcmp(s->name, id.name) != 0 || std::strcmp(s->world, id.world) != 0))
+    s = cache_lookup(id.name, id.world);
   if (s == nullptr) return new_nil(sp);
   bool system = std::strcmp(id.name, kSystemObject) == 0 && std::strcmp(id.world, kSystemWorld) == 0;
   bool traced = (s->flags & kObjTraced) != 0;

@@ -75,6 +75,10 @@ const char kTraceOnly[] =
     "310, 317, 329, 331, 338, 349-352, 354, 363, 365, 377, 386-387, 389-390, 393, 399, 417, "
     "419, 421";
 
+// Numbers that the database primitives print although the table does not list them: the
+// refusals of load: (264, 265) and the trace label of new: (334), all without arguments.
+const std::set<int> kUsedBeyondTheTable = {264, 265, 334};
+
 // Where the table gives two counts, the count the catalogue uses (data/messages.txt says
 // why): the count of the main caller.
 const std::map<int, int> kChosenCount = {{39, 1}, {83, 1}, {126, 1}};
@@ -238,6 +242,10 @@ TEST(CatalogueFile, EveryRecordMatchesTheTable) {
     for (char c : text) EXPECT_TRUE(c >= 32 && c < 127) << "byte " << int(c);
 
     auto it = e.kinds.find(n);
+    if (it == e.kinds.end() && kUsedBeyondTheTable.count(n) != 0) {
+      EXPECT_EQ(conversion_kinds(text), std::string()) << '"' << text << '"';
+      continue;
+    }
     if (it == e.kinds.end()) {
       EXPECT_EQ(text, placeholder(n)) << "a number not in use holds a text";
       continue;

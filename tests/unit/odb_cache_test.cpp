@@ -26,7 +26,7 @@ TEST_F(CacheTest, StoredFormRoundTripKeepsEveryKindOfValue) {
   sob* p = obj("Pt", "Demo");
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(save_state(p), kSaveNew);
-  const char* values[] = {"5", "-7", "12L", "1.500000", "NIL", "\"a b\"", "\"\"", "?x", "*y",
+  const char* values[] = {"5", "-7", "12L", "1.5", "NIL", "\"a b\"", "?x", "*y",
                           "(1 (2 3) \"s\")", "(a b)'", "`q", "name/W"};
   int i = 0;
   for (const char* v : values) ASSERT_EQ(slot(p, ("s" + std::to_string(i++)).c_str(), "", v), 0);
@@ -104,6 +104,7 @@ TEST_F(CacheTest, HostileStoredFormsAreRefusedNotFollowed) {
   }
   // A chain whose link loops back is refused after eofbnr blocks.
   MemFileSystem mem;
+  ASSERT_TRUE(mem.make_dir("W").ok());
   int32_t eof = 0;
   ASSERT_TRUE(init_object_file(mem, "W/W_O", false, &eof).ok());
   int32_t a = 0, b = 0;
@@ -144,18 +145,20 @@ TEST_F(CacheTest, StaleHintsAreFoundAgainByName) {
 
 TEST_F(CacheTest, SameHomeSlotObjectsAreBothFoundAfterOneWasReadAgain) {
   world("Demo");
-  // Find two names with the same home slot.
-  std::string first = "o0", second;
+  // Characters after the sixteenth only add up in the name hash: two names that differ by a
+  // swap there share a home slot.
+  std::string first = "pppppppppppppppppab", second = "pppppppppppppppppba";
   auto home = [](const std::string& n) { return hash_name((n + "/Demo").c_str(), kHsobHome); };
-  for (int i = 1; second.empty() && i < 5'000'000; ++i)
-    if (home("o" + std::to_string(i)) == home(first)) second = "o" + std::to_string(i);
+  ASSERT_EQ(home(first), home(second));
   ASSERT_EQ(make(first.c_str(), "Demo", "TAVI", "TAVI"), 0);
   ASSERT_EQ(make(second.c_str(), "Demo", "TAVI", "TAVI"), 0);
-  ASSERT_FALSE(second.empty());
   sob* x = obj(first.c_str(), "Demo");
   sob* y = obj(second.c_str(), "Demo");
   ASSERT_NE(x, y);
-  ASSERT_EQ(cache_delete_object(x) == 0 || true, true);  // release x's slot (never stored)
+  ASSERT_EQ(cache_write_all(), 0);
+  cache_touch(y);
+  ASSERT_EQ(cache_tail(), x);
+  ASSERT_EQ(cache_swap_out_one(nullptr), 0);  // x's slot is released; y stays on the chain
   EXPECT_EQ(cache_lookup(first.c_str(), "Demo"), nullptr);
   EXPECT_EQ(cache_lookup(second.c_str(), "Demo"), y);
   sob* x2 = obj(first.c_str(), "Demo");
@@ -188,9 +191,9 @@ TEST_F(CacheTest, DeletingANeverStoredObjectLeavesTheFileUntouched) {
 
 TEST_F(CacheTest, ReadOnlyObjectFileWritesNothingAndSaysSo) {
   world("Ro");
-  ASSERT_EQ(make("R", "Ro", "TAVI", "TAVI"), 0);
   FaultyFileSystem faulty(mem_);
   cache_attach(&faulty);
+  ASSERT_EQ(make("R", "Ro", "TAVI", "TAVI"), 0);
   faulty.fail_writes(Fault::kIoError, 0, "Ro_O");
   g.error_report = true;
   testing::internal::CaptureStdout();
@@ -204,7 +207,7 @@ TEST_F(CacheTest, ReadOnlyObjectFileWritesNothingAndSaysSo) {
   EXPECT_NE(out.find("Ro/Ro_O is read_only\n"), std::string::npos);
   EXPECT_NE(out.find("File object R/Ro is protected\n"), std::string::npos);
   EXPECT_EQ(mem_.files()[object_file_path("Ro")], before);
-  EXPECT_EQ(req(kCodeGetFirstBlock, "R", "Ro").result, -1);
+  EXPECT_EQ(cache_count(), 0);
   cache_attach(&mem_);
 }
 

@@ -85,6 +85,26 @@ TEST_F(HostileTest, DamagedFilesAreReportedWithTheirErrorNumbers) {
   expect_untouched("A/1A", "a world string with a cycle");
 }
 
+TEST_F(HostileTest, AnArcNamingAWorldNumberThatDoesNotExistIsADefectArc) {
+  // x/B has two fathers in other worlds (TAVI/TAVI and o18/A), Awtab entries 0 and 1 of B/1B.
+  auto& w = mem_.files()["B/1B"];
+  int32_t nb_size = w[1380] | (w[1381] << 8);
+  std::size_t awtab = 1384 + 512 * static_cast<std::size_t>(nb_size);
+  for (std::size_t e : {std::size_t{0}, std::size_t{1}}) {
+    w[awtab + 24 * e + 0] = 0x3F;
+    w[awtab + 24 * e + 3] = 0x7F;  // world 0x7F00003F
+  }
+  ASSERT_EQ(req(kCodeOpen, "db.qrn", "TAVI").result, 0);
+  TreeRequest f = req(kCodeFathers, "x", "B");
+  EXPECT_EQ(f.result, -1);
+  std::vector<std::string> names;
+  for (const Val* v = f.list; v; v = v->next) names.emplace_back(text_of(v));
+  EXPECT_EQ(names.size(), 2u);
+  EXPECT_EQ(req(kCodeIsA, "x", "B", "TAVI", "TAVI").result, -7);
+  EXPECT_EQ(req(kCodeSearchMethod, "x", "B", nullptr, nullptr, "p1", 0).result, -1);
+  expect_untouched("B/1B", "an arc into a missing world");
+}
+
 // Every file of the sample database, cut at several lengths and with bytes overwritten at
 // every record boundary: opening and the request battery run to the end (the sanitizers
 // watch), and no file other than the damaged one changes.

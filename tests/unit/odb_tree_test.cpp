@@ -463,6 +463,35 @@ TEST_F(TreeTest, DenseNumbersStayUniqueAfterDeletions) {
   EXPECT_EQ(iterate(0, "d", "W", "q"), (Names{"c/W", "b/W", "a/W", "R/W"}));
 }
 
+TEST_F(TreeTest, RestoreModePutsANewObjectWhereTheLastDeletionFreedRoom) {
+  // Root and o0..o14 fill the first world string, o15..o19 go into the second.
+  ASSERT_EQ(mkw("W"), 0);
+  ASSERT_EQ(make("Root", "W", "TAVI", "TAVI"), 1);
+  for (int i = 0; i < 20; ++i) ASSERT_EQ(make(("o" + std::to_string(i)).c_str(), "W", "Root", "W"), 1);
+  auto sons_after = [&](bool restore) {
+    req(restore ? kCodeRestoreOn : kCodeRestoreOff);
+    g.undo_level = 1;  // inside an undoable step the stack of freed blocks is kept
+    EXPECT_EQ(req(kCodeDeleteObject, "o3", "W").result, 1);
+    EXPECT_EQ(req(kCodeDeleteObject, "o16", "W").result, 1);
+    EXPECT_EQ(make("new", "W", "Root", "W"), 1);
+    g.undo_level = 0;
+    Names sons = list(kCodeSons, "Root", "W");
+    // Put things back for the next round.
+    EXPECT_EQ(req(kCodeDeleteObject, "new", "W").result, 1);
+    EXPECT_EQ(make("o3", "W", "Root", "W"), 1);
+    EXPECT_EQ(make("o16", "W", "Root", "W"), 1);
+    return sons;
+  };
+  // Without restore mode the new object takes the free entry of Root's own world string.
+  Names plain = sons_after(false);
+  ASSERT_GE(plain.size(), 4u);
+  EXPECT_EQ(plain[3], "new/W");
+  // With it, the world string of the latest deletion: an arc between world strings, listed last.
+  Names restored = sons_after(true);
+  EXPECT_EQ(restored.back(), "new/W");
+  req(kCodeRestoreOff);
+}
+
 // --- Persistence and residency -------------------------------------------------------------
 
 TEST_F(ArcTest, EverythingStoredIsReadBackWithTheSameAnswers) {

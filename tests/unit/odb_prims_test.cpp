@@ -1,0 +1,370 @@
+// The world, database, object, arc and query primitives against a database on disk in a
+// temporary directory: creating and reopening databases, the lock between programs, the
+// console answer without a terminal, the catalogue, and write failures injected into save:.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "core/eval.h"
+#include "core/interp.h"
+#include "core/pool.h"
+#include "core/prims.h"
+#include "core/printer.h"
+#include "core/reader.h"
+#include "core/varl.h"
+#include "core/varnames.h"
+#include "odb/console_answer.h"
+#include "odb/database.h"
+#include "odb/db_lock.h"
+#include "odb/odb_catalogue.h"
+#include "odb/odb_file.h"
+#include "odb/object_prims.h"
+#include "odb/tree_request.h"
+
+namespace quarn {
+namespace {
+
+namespace fs = std::filesystem;
+
+class OdbPrims : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    init_var_table();
+    build_prim_index();
+  }
+
+  void SetUp() override {
+    char templ[] = "/tmp/quarn-odbprims-XXXXXX";
+    ASSERT_NE(::mkdtemp(templ), nullptr);
+    dir_ = templ;
+    saved_cwd_ = fs::current_path();
+    fs::current_path(dir_);
+    ::setenv("QUARNODB", (dir_ / "catalogue").c_str(), 1);
+    g.error_report = true;
+    g.undo_level = 0;
+    vl_ = mkvlist();
+    ASSERT_NE(vl_, nullptr);
+    enter_used(vl_);
+  }
+
+  void TearDown() override {
+    if (g.odb_open) database_write_back(kSaveModeClose);
+    set_database_file_wrapper(nullptr);
+    set_console_answer_source(nullptr);
+    release_all_varls();
+    release_pool(&sp_);
+    g.quit_request = 0;
+    g.error_report = true;
+    fs::current_path(saved_cwd_);
+    ::unsetenv("QUARNODB");
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+
+  // Evaluates every expression of `text`; the printed result of the last, or "FAIL".
+  std::string run(const std::string& text) {
+    Val* exprs = read_text(text.c_str(), &sp_);
+    if (exprs == nullptr) return "READ FAILED";
+    std::string last;
+    for (Val* e = exprs; e != nullptr; e = e->next) {
+      Ctx cx{vl_, &er_, &pos_, &sp_};
+      Val* saved_next = e->next;
+      Val* r = evaluate(e, cx);
+      e->next = saved_next;
+      last = r == nullptr ? "FAIL" : print_to_string(r, kModeReadable, false);
+      if (r == nullptr) break;
+    }
+    return last;
+  }
+
+  std::string run_capturing(const std::string& text, std::string* out) {
+    testing::internal::CaptureStdout();
+    std::string r = run(text);
+    std::fflush(stdout);
+    *out = testing::internal::GetCapturedStdout();
+    return r;
+  }
+
+  // A fresh database "db" in the test's directory with the world W current.
+  void make_database() {
+    ASSERT_EQ(run("(db init:)"), "db");
+    ASSERT_EQ(run("(W mkw:)"), "W");
+  }
+
+  fs::path dir_;
+  fs::path saved_cwd_;
+  varl* vl_ = nullptr;
+  spkette sp_{nullptr, nullptr, nullptr, 0, kScratchPool, nullptr};
+  EvalRec er_;
+  Block* pos_ = nullptr;
+};
+
+TEST_F(OdbPrims, InitCreatesTheSystemClasses) {
+  std::string out;
+  EXPECT_EQ(run_capturing("(db init:)", &out), "db");
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(run("(TAVI topobj:)"), "(TAVI/TAVI)");
+  EXPECT_EQ(run("(Integer/TAVI obidx: sup)"), "(Atom/TAVI)");
+  EXPECT_EQ(run("(TAVI/TAVI obidx: son)"),
+            "(Atom/TAVI Chain/TAVI ListObj/TAVI MetMenu/TAVI ObjMenu/TAVI SltMenu/TAVI)");
+}
+
+
+TEST(DatabaseBaseName, LastComponentCutAtQrn) {
+  struct Case {
+    const char* path;
+    const char* base;
+  } cases[] = {
+      {"db", "db"},           {"a/b/db", "db"},         {"a/b/db/", "db"},
+      {"C:\\odb\\x\\", "x"},  {"C:\\odb\\x", "x"},      {"c:db", "db"},
+      {"dir/my.qrn", "my"},   {"dir/my.qrnold", "my"},  {"/abs/path.qrn/", "path"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(database_base_name(c.path), c.base) << c.path;
+}
+
+TEST_F(OdbPrims, InitLeavesALoadableDatabaseAndListsItOnce) {
+  make_database();
+  EXPECT_TRUE(fs::exists(dir_ / "db" / "db.qrn"));
+  EXPECT_TRUE(fs::exists(dir_ / "db" / "TAVI" / "TAVI_O"));
+  EXPECT_TRUE(fs::exists(dir_ / "db" / "W" / "W_O"));
+  EXPECT_EQ(run("(x close:)"), "x");
+  ASSERT_EQ(database_write_back(kSaveModeClose), 0);
+  EXPECT_FALSE(g.odb_open);
+  // A second init: over the same directory is a question; without a yes nothing changes.
+  set_console_answer_source([] { return static_cast<int>('n'); });
+  std::string out;
+  EXPECT_EQ(run_capturing("(db init:)", &out), "NIL");
+  EXPECT_NE(out.find("holds a database already"), std::string::npos) << out;
+  EXPECT_EQ(run("(db load: W)"), "db");
+  EXPECT_EQ(run("(x gw:)"), "(TAVI W)");
+  // The database file itself, or its directory with a separator at the end, name it too.
+  EXPECT_EQ(run("(\"db/db.qrn\" load: W) (x getdir:)"), "db");
+  EXPECT_EQ(run("(\"db/\" load: TAVI) (x gaw:)"), "TAVI");
+  std::vector<std::string> entries = odb_catalogue_entries();
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0], (dir_ / "db").string());
+}
+
+TEST_F(OdbPrims, InitWithoutAWritableCatalogueCreatesNoDatabase) {
+  { std::ofstream blocker(dir_ / "catalogue"); }  // a file where the catalogue directory goes
+  std::string out;
+  EXPECT_EQ(run_capturing("(db init:)", &out), "NIL");
+  EXPECT_EQ(out, "ODB.qrn registry is not correctly installed.\n");
+  EXPECT_FALSE(g.odb_open);
+  EXPECT_FALSE(fs::exists(dir_ / "db" / "db.qrn"));
+}
+
+TEST_F(OdbPrims, InitIsRefusedWhileOpenWithTwoArgumentsAndInsideUndo) {
+  make_database();
+  std::string out;
+  EXPECT_EQ(run_capturing("(other init:)", &out), "NIL");
+  EXPECT_FALSE(fs::exists(dir_ / "other"));
+  ASSERT_EQ(database_write_back(kSaveModeClose), 0);
+  EXPECT_EQ(run("(other init: a b)"), "NIL");
+  g.undo_level = 1;
+  EXPECT_EQ(run("(other init:)"), "NIL");
+  EXPECT_EQ(run("(db load: W)"), "NIL");
+  g.undo_level = 0;
+  EXPECT_FALSE(fs::exists(dir_ / "other"));
+  EXPECT_FALSE(g.odb_open);
+}
+
+TEST_F(OdbPrims, FailedLoadChangesNothing) {
+  make_database();
+  std::string out;
+  // Refused before the open database is touched.
+  EXPECT_EQ(run_capturing("(db load: abcdefghijklm)", &out), "NIL");
+  EXPECT_NE(out.find("World name is too long"), std::string::npos);
+  EXPECT_EQ(run_capturing("(nowhere load: W)", &out), "NIL");
+  EXPECT_TRUE(g.odb_open);
+  EXPECT_EQ(run("(x gaw:)"), "W");
+  EXPECT_EQ(run("(x getdir:)"), "db");
+  // A world of 12 bytes is a usable name; this one is not registered, so the open fails and
+  // leaves no database open.
+  EXPECT_EQ(run_capturing("(db load: abcdefghijkl)", &out), "NIL");
+  EXPECT_FALSE(g.odb_open);
+  EXPECT_EQ(run("(db load: W)"), "db");
+  EXPECT_EQ(run("(x gaw:)"), "W");
+}
+
+TEST_F(OdbPrims, ADatabaseLockedElsewhereIsNotOpened) {
+  make_database();
+  ASSERT_EQ(database_write_back(kSaveModeClose), 0);
+  DbLock other;
+  ASSERT_EQ(other.acquire((dir_ / "db").string()), DbLock::Result::kLocked);
+  std::string out;
+  EXPECT_EQ(run_capturing("(db load: W)", &out), "NIL");
+  EXPECT_NE(out.find("in use by another program"), std::string::npos) << out;
+  EXPECT_FALSE(g.odb_open);
+  other.release();
+  EXPECT_EQ(run("(db load: W)"), "db");
+}
+
+TEST(ConsoleAnswer, NoTerminalAnswersNo) {
+  if (::isatty(STDIN_FILENO)) GTEST_SKIP() << "standard input is a terminal";
+  EXPECT_FALSE(console_answer_yes());
+}
+
+TEST_F(OdbPrims, WorldsAreMadeChangedAndDeleted) {
+  make_database();
+  EXPECT_EQ(run("(x gaw:)"), "W");
+  EXPECT_EQ(run("(V mkw:)"), "V");
+  EXPECT_EQ(run("(x gw:)"), "(TAVI V W)");
+  EXPECT_EQ(run("(W chw:)"), "W");
+  EXPECT_EQ(run("(Nope chw:)"), "NIL");
+  EXPECT_EQ(run("(x gaw:)"), "W");
+  EXPECT_EQ(run("(TAVI/TAVI new: (A/V))"), "(A/V)");
+  EXPECT_EQ(run("(V delw:)"), "NIL");  // not empty
+  EXPECT_EQ(run("(A/V delob:)"), "A/V");
+  EXPECT_EQ(run("(V chw:) (V delw:) (x gaw:)"), "TAVI");  // the current world falls back
+  EXPECT_EQ(run("(x gw:)"), "(TAVI W)");
+  EXPECT_FALSE(fs::exists(dir_ / "db" / "V"));
+  EXPECT_EQ(run("(abcdefghijklm mkw:)"), "NIL");
+  EXPECT_EQ(run("(.. mkw:)"), "NIL");
+  EXPECT_EQ(run("(x gw:)"), "(TAVI W)");
+}
+
+TEST_F(OdbPrims, NewWithPatternVariablesGeneratesNamesOncePerPass) {
+  make_database();
+  EXPECT_EQ(run("(TAVI/TAVI new: (?x ?y))"), "(?x ?y)");
+  EXPECT_EQ(run("(W gow:)"), "(?x1/W ?y2/W)");
+  new_pass_names();
+  std::string out;
+  EXPECT_EQ(run_capturing("(TAVI/TAVI new: (?x))", &out), "(NIL)");  // ?x1/W exists
+  EXPECT_EQ(run("(W gow:)"), "(?x1/W ?y2/W)");
+}
+
+TEST_F(OdbPrims, NewTakesTheFirstFatherThatExistsAndArcsToTheRest) {
+  make_database();
+  EXPECT_EQ(run("(TAVI/TAVI new: (A B))"), "(A/W B/W)");
+  EXPECT_EQ(run("((Nope/W A B) new: C)"), "(C/W)");
+  EXPECT_EQ(run("(C obidx: sup)"), "(A/W B/W)");
+  EXPECT_EQ(run("(A obidx:)"), "((TAVI/TAVI) (C/W) NIL NIL)");
+  EXPECT_EQ(run("(C/W narc: (TAVI/TAVI))"), "(C/W)");
+  EXPECT_EQ(run("(C obidx: sup)"), "(A/W B/W TAVI/TAVI)");
+  EXPECT_EQ(run("(A delob:)"), "NIL");  // it has a son
+  EXPECT_EQ(run("(W gow:)"), "(A/W B/W C/W)");
+  EXPECT_EQ(run("(C/W darc: A/W)"), "C/W");
+  EXPECT_EQ(run("(C obidx: sup)"), "(B/W TAVI/TAVI)");
+  EXPECT_EQ(run("(C delob:) (A delob:) (W gow:)"), "(B/W)");
+}
+
+TEST_F(OdbPrims, NamePartsNeedNoLookup) {
+  EXPECT_EQ(run("(a/Nowhere getobjname:)"), "a");
+  EXPECT_EQ(run("(a/Nowhere getwldname:)"), "Nowhere");
+  make_database();
+  EXPECT_EQ(run("(a getwldname:)"), "W");
+}
+
+TEST_F(OdbPrims, TraceSwitchesOfTheSystemWorldsAndObjects) {
+  make_database();
+  std::string out;
+  EXPECT_EQ(run_capturing("(TAVI trace_on: 3)", &out), "T");
+  EXPECT_EQ(g.max_trace_depth, 3);
+  EXPECT_EQ(g.trace_level, 5);
+  EXPECT_EQ(run_capturing("(TAVI trace_off:)", &out), "0");
+  EXPECT_EQ(run("(TAVI gettrace:)"), "0");
+  EXPECT_EQ(run_capturing("(TAVI trace_on:) (TAVI gettrace:)", &out), "T");
+  EXPECT_EQ(g.max_trace_depth, 5);
+  EXPECT_EQ(g.trace_level, 4);
+  EXPECT_EQ(run_capturing("(TAVI trace_off:)", &out), "0");
+  EXPECT_EQ(run("(W gettrace:)"), "0");
+  EXPECT_EQ(run("(W trace_on:) (W gettrace:)"), "T");
+  EXPECT_EQ(run("(x tracedworlds:)"), "(W)");
+  EXPECT_EQ(run("(W trace_off:) (x tracedworlds:)"), "NIL");
+  EXPECT_EQ(run("(TAVI/TAVI new: (A B)) (A/W trace_on:) (W tracedobjects:)"), "(A/W)");
+  EXPECT_EQ(run("(B/W gettrace:)"), "0");
+  EXPECT_EQ(run("(TAVI error_off:)"), "0");
+  EXPECT_FALSE(g.error_report);
+  EXPECT_EQ(run("(TAVI error_on:)"), "T");
+  EXPECT_TRUE(g.error_report);
+  EXPECT_EQ(run_capturing("(abcdefghijklm gettrace:)", &out), "NIL");
+  EXPECT_EQ(out, "No World trace. It is too long!\n");
+}
+
+// Property names straight into the tree: the queries look only at the tree.
+void give_method(const char* object, const char* world, const char* name) {
+  TreeRequest r;
+  r.code = kCodeIntabMethod;
+  r.name1 = object;
+  r.world1 = world;
+  r.prop = name;
+  tree_request(r);
+  ASSERT_GE(r.result, -1) << name;
+}
+
+TEST_F(OdbPrims, QueriesFindHoldersUpAndDownTheGraph) {
+  make_database();
+  ASSERT_EQ(run("(TAVI/TAVI new: A) (A new: B) (B new: C)"), "(C/W)");
+  give_method("A", "W", "m1:");
+  give_method("A", "W", "m2:");
+  give_method("B", "W", "m1:");
+  EXPECT_EQ(run("(C oneA: met m1:)"), "B/W");
+  EXPECT_EQ(run("(C oneA: met (m1: m2:))"), "A/W");
+  EXPECT_EQ(run("(C allA: met m1:)"), "(A/W B/W)");
+  EXPECT_EQ(run("(A allD: met m1:)"), "(A/W B/W)");
+  EXPECT_EQ(run("(C all: met m1:)"), "(A/W B/W)");
+  std::string out;
+  EXPECT_EQ(run_capturing("(C allA: met (m2: nothing:))", &out), "NIL");
+  EXPECT_EQ(run("(C one: kind m1:)"), "NIL");
+  EXPECT_EQ(run("(C one: met ?v)"), "NIL");
+  EXPECT_EQ(run("(NIL one: met m1:)"), "NIL");
+  EXPECT_EQ(run("(C one: !Q met m1:)"), "NIL");
+}
+
+// --- write failures in save: -----------------------------------------------------------------
+
+std::unique_ptr<FaultyFileSystem>& faulty() {
+  static std::unique_ptr<FaultyFileSystem> f;
+  return f;
+}
+
+OdbFileSystem* wrap_faulty(OdbFileSystem* disk) {
+  faulty() = std::make_unique<FaultyFileSystem>(*disk);
+  return faulty().get();
+}
+
+TEST_F(OdbPrims, SaveReportsInjectedWriteFailuresAndLosesNothing) {
+  struct Case {
+    Fault fault;
+    int skip;
+    const char* path_part;  // the writes that fail: object files, world strings, database file
+  } cases[] = {{Fault::kNoSpace, 0, ""},      {Fault::kShortWrite, 1, ""},
+               {Fault::kIoError, 2, ""},      {Fault::kShortWrite, 0, "_O"},
+               {Fault::kNoSpace, 0, "W/1W"},  {Fault::kIoError, 0, ".qrn"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(static_cast<int>(c.fault)) + " " + c.path_part);
+    set_database_file_wrapper(wrap_faulty);
+    std::error_code ec;
+    fs::remove_all(dir_ / "db", ec);
+    make_database();
+    ASSERT_EQ(run("(TAVI/TAVI new: (A B)) (A new: (C D)) (x save:)"), "x");
+    ASSERT_EQ(run("(C narc: B) (D/W trace_on:) (TAVI/TAVI new: (E F/TAVI))"), "(E/W F/TAVI)");
+    faulty()->fail_writes(c.fault, c.skip, c.path_part);
+    std::string out;
+    EXPECT_EQ(run_capturing("(x save:)", &out), "NIL");
+    EXPECT_NE(out.find("not written completely"), std::string::npos) << out;
+    // Everything is still there in memory.
+    EXPECT_EQ(run("(W gow:)"), "(A/W B/W C/W D/W E/W)");
+    faulty()->fail_writes(Fault::kNone);
+    EXPECT_EQ(run("(x save:)"), "x");
+    ASSERT_EQ(database_write_back(kSaveModeClose), 0);
+    set_database_file_wrapper(nullptr);
+    ASSERT_EQ(run("(db load: W)"), "db");
+    EXPECT_EQ(run("(W gow:)"), "(A/W B/W C/W D/W E/W)");
+    EXPECT_EQ(run("(C obidx: sup)"), "(A/W B/W)");
+    EXPECT_EQ(run("(D/W gettrace:)"), "T");
+    EXPECT_EQ(run("(F/TAVI obidx: sup)"), "(TAVI/TAVI)");
+    ASSERT_EQ(database_write_back(kSaveModeClose), 0);
+  }
+}
+
+}  // namespace
+}  // namespace quarn

@@ -1,0 +1,151 @@
+// Tests of the slot and method primitives, permit: and the list-object primitives, driven
+// through the evaluator with a database in memory.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "../fixtures/odb/cache_fixture.h"
+#include "core/interp.h"
+#include "odb/password_gate.h"
+
+namespace quarn::odbtest {
+namespace {
+
+using SlotPrimTest = OdbEvalTest;
+
+TEST_F(SlotPrimTest, SlotValuesAreWrittenAndReadThroughInheritance) {
+  EXPECT_EQ(eval("(Base/W pv: size 5)"), "5");
+  EXPECT_EQ(eval("(Pt/W gv: size)"), "5");   // Pt has no own value: the father's
+  EXPECT_EQ(eval("(Pt/W -gv: size)"), "NIL");
+  EXPECT_EQ(eval("(Pt/W -pv: size NIL)"), "NIL");
+  EXPECT_EQ(eval("(Pt/W gv: size)"), "5");   // an own NIL still shows the default
+  EXPECT_EQ(eval("(Pt/W -gv: size)"), "NIL");
+  EXPECT_EQ(eval("(Pt/W pv: size 7)"), "7");
+  EXPECT_EQ(eval("(Pt/W gv: size)"), "7");
+  EXPECT_EQ(eval("(Pt/W gd: size)"), "5");   // gd: ignores the object's own value
+  EXPECT_EQ(eval("(Pt/W eqv: size 7)"), "TRUE");
+  EXPECT_EQ(eval("(Pt/W eqv: size 8)"), "NIL");
+  EXPECT_EQ(eval("(Pt/W gv: !O nothing)"), "NIL");
+  EXPECT_EQ(eval("(Pt/W pv: !OS size 1)"), "NIL");
+  EXPECT_EQ(eval("(Pt/W gv: size)"), "7");
+  EXPECT_EQ(eval("(Pt/W gv: size ?got)"), "7");  // the result pattern receives it
+  EXPECT_EQ(eval("?got"), "7");
+  // An unbound variable in a method body falls back to the receiver's slot.
+  def(pt_, "size?:", "", "?size");
+  EXPECT_EQ(eval("(Pt/W size?:)"), "(7)");
+  // gev: evaluates the value with SELF bound to the object.
+  EXPECT_EQ(eval("(Pt/W -pv: code `(SELF gv: size))"), "(SELF gv: size)");
+  EXPECT_EQ(eval("(Pt/W gev: code)"), "7");
+}
+
+TEST_F(SlotPrimTest, SlotDefinitionsComputeOrRefuseTheValue) {
+  // A definition that yields TRUE keeps the value; one that yields NIL refuses it.
+  EXPECT_EQ(eval("(Base/W as: size (*? >: 2) : 3)"), "size");
+  EXPECT_EQ(eval("(Base/W gv: size)"), "3");
+  g.error_report = true;
+  testing::internal::CaptureStdout();
+  std::string refused = eval("(Base/W as: small (*? >: 2) : 1)");
+  std::string no_colon = eval("(Base/W as: bad x y)");
+  std::string out = testing::internal::GetCapturedStdout();
+  g.error_report = false;
+  EXPECT_EQ(refused, "small");
+  EXPECT_EQ(no_colon, "NIL");
+  EXPECT_NE(out.find("Slot definition refused the value of small in Base/W"), std::string::npos);
+  EXPECT_NE(out.find("as: the definition must be followed by ':'"), std::string::npos);
+  EXPECT_EQ(eval("(Base/W gv: small)"), "NIL");
+  // pv: runs the definition of the nearest holder: Pt inherits size's definition.
+  EXPECT_EQ(eval("(Pt/W pv: size 1)"), "NIL");
+  EXPECT_EQ(eval("(Pt/W -gv: size)"), "NIL");
+  EXPECT_EQ(eval("(Pt/W pv: size 4)"), "4");
+  EXPECT_EQ(eval("(Pt/W gv: size)"), "4");
+  // A computation that binds a variable named like the slot stores that list's elements.
+  EXPECT_EQ(eval("(Base/W as: pair (`?pair is: (7 8)') : 1)"), "pair");
+  EXPECT_EQ(eval("(Base/W gv: pair)"), "7 8");
+  EXPECT_EQ(eval("(Base/W as: plain : 9)"), "plain");
+  EXPECT_EQ(eval("(Base/W gs: plain)"), "(Base/W as: plain : 9)");
+  EXPECT_EQ(eval("(Base/W gc: plain)"), "TRUE");
+  EXPECT_EQ(eval("(Base/W gc: size)"), "(*? >: 2)");
+  EXPECT_EQ(eval("(Base/W pc: size (*? >: 0))"), "(*? >: 0)");
+  EXPECT_EQ(eval("(Pt/W pv: size 1)"), "1");
+}
+
+TEST_F(SlotPrimTest, MethodsAreDefinedListedAndDeleted) {
+  EXPECT_EQ(eval("(Pt/W am: move :to ?p => `(?p +: 1))"), "move|:to");
+  EXPECT_EQ(eval("(Pt/W move :to 4)"), "5");
+  EXPECT_EQ(eval("(Pt/W gm: move|:to)"), "(Pt/W am: move :to ?p => (?p +: 1))");
+  EXPECT_EQ(eval("(Pt/W gm: move|:to quote)"), "(Pt/W am: move `:to `?p => `(?p +: 1))");
+  EXPECT_EQ(eval("(Pt/W gm: move|:to 1)"), "(?p +: 1)");
+  EXPECT_EQ(eval("(Pt/W gm: move|:to 2)"), "NIL");
+  EXPECT_EQ(eval("(Pt/W gf: move|:to)"), ":to ?p");
+  EXPECT_EQ(eval("(Pt/W pf: move|:to 1)"), "(?p +: 1)");
+  // Redefining replaces the method instead of adding a second one.
+  EXPECT_EQ(eval("(Pt/W am: move :to ?p => `(?p +: 2))"), "move|:to");
+  EXPECT_EQ(eval("(Pt/W move :to 4)"), "6");
+  EXPECT_EQ(eval("(Pt/W dm: move|:to)"), "move|:to");
+  EXPECT_EQ(eval("(Pt/W move :to 4)"), "NIL");
+  EXPECT_EQ(eval("(Pt/W dm: move|:to)"), "NIL");
+  EXPECT_EQ(holder(0, "Pt", "W", "move|:to"), "-1");
+  // Slots: ds: deletes, dv: only clears the value.
+  EXPECT_EQ(eval("(Pt/W pv: a 1)"), "1");
+  EXPECT_EQ(eval("(Pt/W dv: a)"), "a");
+  EXPECT_EQ(eval("(Pt/W -gv: a)"), "NIL");
+  EXPECT_EQ(holder(1, "Pt", "W", "a"), "Pt/W");
+  EXPECT_EQ(eval("(Pt/W ds: a)"), "a");
+  EXPECT_EQ(holder(1, "Pt", "W", "a"), "-1");
+}
+
+TEST_F(SlotPrimTest, ChangesInsideAStepAreJournaled) {
+  static std::vector<int> codes;
+  codes.clear();
+  set_prop_journal([](int, const char*, const char*, const char*, int code) {
+    codes.push_back(code);
+    return 0;
+  });
+  EXPECT_EQ(eval("(Pt/W pv: n 1)"), "1");
+  EXPECT_EQ(eval("((Pt/W pv: n 2) undo:)"), "2");
+  EXPECT_EQ(codes, (std::vector<int>{1}));
+  set_prop_journal(nullptr);
+}
+
+TEST_F(SlotPrimTest, PermitChangesBitsOnlyThroughTheOpenGate) {
+  EXPECT_EQ(eval("(Pt/W pv: v 1)"), "1");
+  pt_->flags |= kObjReadProtected | kObjWriteProtected | kObjExecProtected;
+  set_password_gate(false);
+  EXPECT_FALSE(password_gate_open());
+  EXPECT_EQ(eval("(Pt/W permit: r)"), "NIL");
+  EXPECT_EQ(eval("(Pt/W permit: s)"), "---");  // showing needs no password
+  set_password_gate(true);
+  EXPECT_EQ(eval("(Pt/W permit: r)"), "r--");
+  EXPECT_EQ(eval("(Pt/W permit: -w)"), "-w-");
+  EXPECT_EQ(eval("(Pt/W permit: rwx)"), "rwx");
+  EXPECT_EQ(eval("(Pt/W permit: -- slt v)"), " --x");
+  EXPECT_EQ(eval("(Pt/W permit: s slt nothing)"), "NIL");
+  EXPECT_EQ(eval("(Pt/W permit: s xyz v)"), "NIL");
+  // A world: the bits of the world's flags.
+  EXPECT_EQ(eval("(W permit: -)"), "-wx");
+  EXPECT_EQ(req(kCodeWorldFlags, nullptr, "W", nullptr, nullptr, nullptr, 300).result & 0x0F,
+            kWorldReadProtected);
+  set_password_gate(false);
+}
+
+TEST_F(SlotPrimTest, CompiledPropertiesSurviveTheirObjectFile) {
+  def(pt_, "m:", "?x", "(?x +: 10)");
+  EXPECT_EQ(eval("(Pt/W pv: s 3)"), "3");
+  EXPECT_EQ(eval("(Pt/W compile: met m:)"), "(m:)");
+  EXPECT_EQ(eval("(Pt/W compile: slt)"), "(s)");
+  EXPECT_EQ(eval("(Pt/W compile: slt nothing)"), "NIL");
+  cache_clear_in_use(pt_);
+  cache_clear_in_use(base_);
+  ASSERT_EQ(cache_swap_out_all(), 0);
+  EXPECT_EQ(eval("(Pt/W m: 1)"), "11");
+  EXPECT_EQ(eval("(Pt/W gv: s)"), "3");
+  EXPECT_EQ(eval("(Pt/W decompile: met)"), "(m:)");
+  int32_t eof = req(kCodeGetEof, nullptr, "W").result;
+  ASSERT_EQ(cache_swap_out_all(), 0);
+  EXPECT_EQ(eval("(Pt/W m: 1)"), "11");
+  // The image's block went back to the released chain instead of growing the file.
+  EXPECT_EQ(req(kCodeGetEof, nullptr, "W").result, eof);
+}
+
+}  // namespace
+}  // namespace quarn::odbtest

@@ -6,6 +6,8 @@
 
 #include "../fixtures/odb/cache_fixture.h"
 #include "core/interp.h"
+#include "core/match.h"
+#include "odb/list_objects.h"
 #include "odb/password_gate.h"
 
 namespace quarn::odbtest {
@@ -39,12 +41,13 @@ TEST_F(SlotPrimTest, SlotValuesAreWrittenAndReadThroughInheritance) {
 }
 
 TEST_F(SlotPrimTest, SlotDefinitionsComputeOrRefuseTheValue) {
-  // A definition that yields TRUE keeps the value; one that yields NIL refuses it.
-  EXPECT_EQ(eval("(Base/W as: size (*? >: 2) : 3)"), "size");
+  // The value reaches the definition as the anonymous variable `*`. A definition that yields
+  // TRUE keeps the value; one that yields NIL refuses it.
+  EXPECT_EQ(eval("(Base/W as: size (* >: 2) : 3)"), "size");
   EXPECT_EQ(eval("(Base/W gv: size)"), "3");
   g.error_report = true;
   testing::internal::CaptureStdout();
-  std::string refused = eval("(Base/W as: small (*? >: 2) : 1)");
+  std::string refused = eval("(Base/W as: small (* >: 2) : 1)");
   std::string no_colon = eval("(Base/W as: bad x y)");
   std::string out = testing::internal::GetCapturedStdout();
   g.error_report = false;
@@ -64,8 +67,8 @@ TEST_F(SlotPrimTest, SlotDefinitionsComputeOrRefuseTheValue) {
   EXPECT_EQ(eval("(Base/W as: plain : 9)"), "plain");
   EXPECT_EQ(eval("(Base/W gs: plain)"), "(Base/W as: plain : 9)");
   EXPECT_EQ(eval("(Base/W gc: plain)"), "TRUE");
-  EXPECT_EQ(eval("(Base/W gc: size)"), "(*? >: 2)");
-  EXPECT_EQ(eval("(Base/W pc: size (*? >: 0))"), "(*? >: 0)");
+  EXPECT_EQ(eval("(Base/W gc: size)"), "(* >: 2)");
+  EXPECT_EQ(eval("(Base/W pc: size `(* >: 0))"), "(* >: 0)");  // evaluated: quoted
   EXPECT_EQ(eval("(Pt/W pv: size 1)"), "1");
 }
 
@@ -145,6 +148,101 @@ TEST_F(SlotPrimTest, CompiledPropertiesSurviveTheirObjectFile) {
   EXPECT_EQ(eval("(Pt/W m: 1)"), "11");
   // The image's block went back to the released chain instead of growing the file.
   EXPECT_EQ(req(kCodeGetEof, nullptr, "W").result, eof);
+}
+
+}  // namespace
+}  // namespace quarn::odbtest
+
+namespace quarn::odbtest {
+namespace {
+
+class ListObjectTest : public OdbEvalTest {
+ protected:
+  void SetUp() override {
+    OdbEvalTest::SetUp();
+    ASSERT_EQ(make("ListObj", "TAVI", "TAVI", "TAVI"), 0);
+  }
+};
+
+TEST_F(ListObjectTest, ListsAreStoredReadAndChangedInPlace) {
+  EXPECT_EQ(eval("((a b c)' listobj: Abc)"), "Abc");
+  EXPECT_EQ(eval("(Abc listmsg:)"), "(a b c)");
+  sob* abc = obj("Abc", "TAVI");
+  ASSERT_NE(abc, nullptr);
+  EXPECT_TRUE(abc->flags & kObjListObject);
+  EXPECT_EQ(value_of(abc, "02"), "c");
+  EXPECT_EQ(eval("(Abc listmsg: attach: d)"), "Abc");
+  EXPECT_EQ(value_of(abc, "03"), "d");
+  EXPECT_EQ(eval("(Abc listmsg: dat: 2)"), "Abc");
+  EXPECT_EQ(eval("(Abc listmsg:)"), "(a c d)");
+  EXPECT_EQ(value_of(abc, "03"), "#3");
+  EXPECT_EQ(eval("(Abc listmsg: count:)"), "3");
+  EXPECT_EQ(eval("(Pt/W listmsg: count:)"), "Pt/W");  // not a list object: itself
+  g.error_report = true;
+  testing::internal::CaptureStdout();
+  std::string not_list = eval("(5 listobj: Five)");
+  std::string out = testing::internal::GetCapturedStdout();
+  g.error_report = false;
+  EXPECT_EQ(not_list, "NIL");
+  EXPECT_EQ(out, "Object must be a List\n");
+  // A list object survives its object file and is written at every save.
+  cache_clear_in_use(pt_);
+  cache_clear_in_use(base_);
+  ASSERT_EQ(cache_swap_out_all(), 0);
+  EXPECT_EQ(eval("(Abc listmsg:)"), "(a c d)");
+}
+
+TEST_F(ListObjectTest, EightyElementsKeepTheirOrder) {
+  std::string elements;
+  for (int i = 0; i < 80; ++i) elements += (i ? " e" : "e") + std::to_string(i);
+  std::string text = "((" + elements + ")' listobj: Long80)";
+  EXPECT_EQ(eval(text.c_str()), "Long80");
+  sob* l = obj("Long80", "TAVI");
+  EXPECT_EQ(value_of(l, "0z"), "e74");
+  EXPECT_EQ(value_of(l, "10"), "e75");
+  EXPECT_EQ(value_of(l, "14"), "e79");
+  std::string back = eval("(Long80 listmsg:)");
+  EXPECT_EQ(back, "(" + elements + ")");
+  EXPECT_EQ(list_slot_name(75), "10");
+  EXPECT_EQ(list_slot_name(kListObjectMax - 1), "zz");
+}
+
+TEST_F(ListObjectTest, TypeTestsKnowBuiltInClassesAndTheInheritanceGraph) {
+  struct Case {
+    const char* text;
+    const char* answer;
+  } cases[] = {
+      {"(5 <<<: Integer)", "5"},          {"(5 <<<: Float)", "NIL"},
+      {"((1 2)' <<<: List)", "(1 2)"},    {"(x <<<: Atom)", "x"},
+      {"(1.5 <<<: Float/TAVI)", "1.5"},   {"(\"s\" <<<: String)", "\"s\""},
+      {"(Integer >>>: 5)", "5"},          {"(Pt/W <<<: Base/W)", "Pt/W"},
+      {"(Base/W <<<: Pt/W)", "NIL"},      {"(Pt/W <<<: Pt/W)", "Pt/W"},
+      {"(5 <<<: NIL)", "NIL"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(eval(c.text), c.answer) << c.text;
+  // A user class above a built-in one counts for its values.
+  ASSERT_EQ(make("Number", "W", "TAVI", "TAVI"), 0);
+  req(kCodeAddArc + variant("TAVI", "W"), "Integer", "TAVI", "Number", "W");
+  EXPECT_EQ(eval("(7 <<<: Number/W)"), "7");
+  EXPECT_EQ(eval("(\"s\" <<<: Number/W)"), "NIL");
+}
+
+TEST_F(ListObjectTest, AConstraintClearsAViolatingBinding) {
+  EXPECT_EQ(eval("(`?v is: x)"), "x");
+  g.error_report = true;
+  testing::internal::CaptureStdout();
+  std::string r = eval("(`?v <<<=: Integer)");
+  std::string out = testing::internal::GetCapturedStdout();
+  g.error_report = false;
+  EXPECT_EQ(r, "?v");
+  EXPECT_NE(out.find("Value violates the constraint Integer"), std::string::npos);
+  EXPECT_EQ(eval("?v"), "NIL");
+  Val* v = read_text("?v", &code_);
+  Binding* b = lookup_variable(vl_, v);
+  ASSERT_NE(b->constraint, nullptr);
+  EXPECT_STREQ(text_of(b->constraint), "Integer/TAVI");
+  EXPECT_TRUE(is_instance(read_text("5", &code_), b->constraint));
+  EXPECT_FALSE(is_instance(read_text("y", &code_), b->constraint));
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// libFuzzer target for the message catalogue (Part 3.2): random bytes become the catalogue
+// libFuzzer target for the message catalogue: random bytes become the catalogue
 // file that error_msg reads, and random formats go through msg_format with arguments of every
 // kind. Neither may crash, read out of bounds, or leave the 80-byte message buffer unbounded.
 //

@@ -122,6 +122,7 @@ void register_all_prims() {
   register_file_prims();
   register_shell_prims();
   register_database_prims();
+  register_slot_prims();
 }
 
 }  // namespace quarn

@@ -102,6 +102,7 @@ struct SendState {
   Val* args = nullptr;      // evaluated arguments, null for none
   std::string obj_name, obj_world;  // the object searched first
   std::string vas_name, vas_world;
+  std::string plain_name;  // the receiver's name when it was given without a world
   bool vas_from_slot = false;
   int options = kSendOtherWorlds;
   bool traced = false;
@@ -310,6 +311,7 @@ int choose_object(SendState& st, Val* receiver_expr, bool literal, Ctx& cx) {
   const Val* v = st.receiver;
   ObjectId id;
   if (resolve_object_name(text_of(v), &id) != 0) return 2;
+  if (std::strchr(text_of(v), '/') == nullptr) st.plain_name = id.name;
   int status = 0;
   sob* s = refer_to(id.name, id.world, v->Typ, 0, 0, &status);
   if (s == nullptr) return 2;
@@ -372,6 +374,8 @@ int choose_viewed_as(SendState& st, Ctx& cx) {
 }  // namespace
 
 void set_send_undo_hooks(UndoHooks hooks) { undo_hooks = hooks; }
+int undo_attempt(int level) { return rollback(level); }
+int commit_attempt(int level) { return commit(level); }
 
 bool parse_option_letters(const char* text, int* option_word, bool* all_holders) {
   for (const char* p = text + (text[0] == '!' ? 1 : 0); *p != '\0'; ++p) {
@@ -471,6 +475,43 @@ int method_send(Val** result, SendParts& parts, Val* selector, Val* arguments, B
       st.result = nullptr;
       st.vas_name.clear();
       if (run_holders(st, cx, false, ring ? &seen : nullptr, &found_any) != 0) return 1;
+    }
+  }
+  // All-holders mode with a receiver named without a world: the next world that holds an
+  // object of that name is tried, until one answers.
+  if (parts.all_holders && !st.plain_name.empty() && (st.result == nullptr || all_nil(st.result))) {
+    std::vector<int32_t> searched;
+    TreeRequest first;
+    first.code = kCodeFindName;
+    first.options = kOptOwnWorld;
+    first.name1 = st.plain_name.c_str();
+    first.searched = &searched;
+    tree_request(first);  // the world already tried comes first in the search order
+    for (;;) {
+      TreeRequest r;
+      r.code = kCodeFindName;
+      r.options = kOptOwnWorld;
+      r.name1 = st.plain_name.c_str();
+      r.searched = &searched;
+      tree_request(r);
+      if (r.result < 0) {
+        err_print(410, {st.plain_name.c_str(), st.key.c_str()});
+        break;
+      }
+      if (st.obj_world == r.world1_buf) continue;
+      int status = 0;
+      sob* o = refer_to(st.plain_name.c_str(), r.world1_buf, 0, 0, 0, &status);
+      if (o == nullptr) continue;
+      st.obj_name = o->name;
+      st.obj_world = o->world;
+      Val* cell = new_text(T_NAME, id_of(o->name, o->world).c_str(), cx.sp);
+      if (cell == nullptr) return 1;
+      st.receiver = st.self = cell;
+      st.result = nullptr;
+      st.vas_name.clear();
+      st.options &= ~kSendViewedAs;
+      if (run_holders(st, cx, false, nullptr, &found_any) != 0) return 1;
+      if (st.result != nullptr && !all_nil(st.result)) break;
     }
   }
   if (st.result == nullptr) return nil();

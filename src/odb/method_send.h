@@ -64,5 +64,9 @@ std::string method_key(const char* selector, const Val* arguments);
 // The undo levels of all-holders attempts (the undo journal installs its side here, as it does
 // for undo:).
 void set_send_undo_hooks(UndoHooks hooks);
+// One attempt's level undone or merged into the enclosing one through those hooks (0 when none
+// are installed). Used by every backtracking search (pv: with option B too).
+int undo_attempt(int level);
+int commit_attempt(int level);
 
 }  // namespace quarn

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <unordered_set>
 
 #include "core/interp.h"
 #include "core/objref.h"
@@ -35,6 +36,7 @@ struct Cache {
   std::vector<OpenFile> files;  // most recently used first
   uint64_t own_bytes = 0;
   bool swapping = false;  // a swap-out is running (its own allocations must not recurse)
+  std::unordered_set<const sob*> live;  // every record the cache holds, to validate handles
 };
 
 Cache& cache() {
@@ -149,6 +151,7 @@ void destroy_record(sob* s) {
   destroy_nodes(s->slots);
   destroy_nodes(s->methods);
   if (s->handle != 0) objref_release(s->handle);
+  c.live.erase(s);
   PoolCounters& pc = pool_counters();
   pc.object_bytes -= std::min(pc.object_bytes, s->charged_bytes);
   c.own_bytes -= std::min(c.own_bytes, s->charged_bytes);
@@ -359,10 +362,9 @@ sob* cache_lookup(const char* name, const char* world) {
 sob* cache_record_of_handle(int32_t typ) {
   void* rec = objref_record(typ);
   if (rec == nullptr) return nullptr;
-  // Only records that are still cached count; the handle table holds nothing else of ours.
-  for (sob* s = cache().head; s != nullptr; s = s->next)
-    if (s == rec) return s;
-  return nullptr;
+  // Only records that are still cached count: the handle table is shared with other records.
+  auto* s = static_cast<sob*>(rec);
+  return cache().live.count(s) != 0 ? s : nullptr;
 }
 
 int32_t cache_handle(sob* s) {
@@ -407,6 +409,7 @@ sob* make_record(const char* name, const char* world, bool after_in_use) {
   std::snprintf(s->world, sizeof s->world, "%s", world);
   s->method_pool.owner = s;
   s->slot_pool.owner = s;
+  cache().live.insert(s);
   sob* before = nullptr;
   if (after_in_use)
     for (sob* r = cache().head; r != nullptr && in_use(r); r = r->next) before = r;
@@ -521,8 +524,10 @@ sob* cache_new_object(const char* name, const char* world) {
 // --- Save states -----------------------------------------------------------------------------
 
 void cache_mark_changed(sob* s) {
+  // A deleted record stays deleted: turning it into "changed" would write a removed object's
+  // stored form back into a chain that is about to be released.
   uint32_t st = save_state(s);
-  if (st != kSaveNew) s->flags = (s->flags & ~kObjSaveStateMask) | kSaveChanged;
+  if (st != kSaveNew && !is_deleted(s)) s->flags = (s->flags & ~kObjSaveStateMask) | kSaveChanged;
 }
 
 void cache_mark_deleted(sob* s) {

@@ -65,7 +65,7 @@ sob* cache_new_object(const char* name, const char* world);
 
 // --- Save states -----------------------------------------------------------------------------
 
-void cache_mark_changed(sob* s);   // 0 stays 0, every other state becomes 1
+void cache_mark_changed(sob* s);   // 0 stays 0, 3 and 4 stay deleted, 1 and 2 become 1
 void cache_mark_deleted(sob* s);   // 0 becomes 4, every other state 3
 void cache_mark_read(sob* s);      // 2
 void cache_mark_in_use(sob* s);

@@ -41,6 +41,7 @@ void odb_install_hooks() {
 }
 
 void register_slot_prims() {
+  odb_install_hooks();
   register_slot_method_prims();
   register_list_object_prims();
 }

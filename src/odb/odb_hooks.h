@@ -12,8 +12,8 @@ namespace quarn {
 void odb_install_hooks();
 
 // Registers gv: -gv: gd: eqv: gev: am: dm: ds: as: gm: gc: gs: pf: gf: pc: pv: -pv: dv:
-// refer: compile: decompile: permit: <<<: >>>: <<<=: listobj: listmsg: (called from
-// register_all_prims).
+// refer: compile: decompile: permit: <<<: >>>: <<<=: listobj: listmsg:, and installs the hooks
+// above (called from register_all_prims, so that the program has both from start-up on).
 void register_slot_prims();
 
 }  // namespace quarn

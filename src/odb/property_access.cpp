@@ -97,8 +97,6 @@ void set_world_copy(sob* s, uint32_t world_flags) {
   s->flags = (s->flags & (0xFFu | kObjListObject | kObjInUse)) | ((world_flags & 0xFFFFu) << 16);
 }
 
-bool world_traced(const sob* s) { return ((s->flags >> 16) & kWorldTraced) != 0; }
-
 spkette* pool_for(sob* s, PropertyNode* n) {
   if (n->image) return n->image.get();
   return prop_pool(s, n->rec.kind);

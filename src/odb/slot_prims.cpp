@@ -456,8 +456,12 @@ int prim_put_value(int variant, Val** result, Val* receiver, Val* selector, Ctx&
       Val* out = nullptr;
       sob* me = cache_lookup(who.c_str(), where.c_str());
       int arc = me == nullptr ? 1 : apply_definition(me, name.c_str(), def, value, cx, &out);
-      if (w.all) --g.undo_level;
-      (void)level;
+      if (w.all) {
+        // Each holder's computation is an undoable step: undone when it refuses or fails.
+        int urc = (arc != 0 || out == nullptr) ? undo_attempt(level) : commit_attempt(level);
+        --g.undo_level;
+        if (urc != 0) arc = 1;
+      }
       if (arc != 0) {
         refused = true;
         decided = true;
@@ -485,12 +489,11 @@ int prim_put_value(int variant, Val** result, Val* receiver, Val* selector, Ctx&
 
 // --- am: as: -----------------------------------------------------------------------------------
 
-// am: takes its elements literally, except that lists and pattern variables are evaluated and
-// backquoted elements lose their quote.
-// A pattern variable is evaluated only when it is bound: an unbound one is a parameter of the
-// pattern and stays itself.
+// am: takes its elements literally; backquoted elements lose their quote.
+// Lists are taken as written: a pattern may match a list argument, and a body's messages run
+// when the method runs, not when it is defined. A pattern variable is replaced by its value only
+// when it is bound; an unbound one is a parameter and stays itself.
 Val* literal_element(Val* e, Ctx& cx) {
-  if (e->Typ == T_LIST) return evaluate(e, cx);
   if (e->Typ == T_VAR) {
     Binding* b = cx.vl != nullptr ? lookup_variable(cx.vl, e) : nullptr;
     return b != nullptr && b->value != nullptr ? evaluate(e, cx) : copy_cell(e, cx.sp);

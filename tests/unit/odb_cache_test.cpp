@@ -173,6 +173,9 @@ TEST_F(CacheTest, DeletingANeverStoredObjectLeavesTheFileUntouched) {
   sob* n = obj("N", "Demo");
   ASSERT_EQ(slot(n, "v", "", "1"), 0);
   std::vector<uint8_t> before = mem_.files()[object_file_path("Demo")];
+  cache_mark_deleted(n);
+  cache_mark_changed(n);  // a later change does not bring a deleted object back
+  EXPECT_EQ(save_state(n), kSaveDeletedNew);
   ASSERT_EQ(cache_delete_object(n), 0);
   EXPECT_EQ(mem_.files()[object_file_path("Demo")], before);
   // A stored object's chain goes back to the released chain.
@@ -182,6 +185,9 @@ TEST_F(CacheTest, DeletingANeverStoredObjectLeavesTheFileUntouched) {
   ASSERT_EQ(cache_write_all(), 0);
   int32_t block = s->first_block;
   int32_t eof = req(kCodeGetEof, nullptr, "Demo").result;
+  cache_mark_deleted(s);
+  cache_mark_changed(s);
+  EXPECT_EQ(save_state(s), kSaveDeletedStored);
   ASSERT_EQ(cache_delete_object(s), 0);
   int32_t link = 0;
   uint8_t data[kObjBlockData];

@@ -117,8 +117,8 @@ TEST_F(OdbRestart, SlotsAndMethodsAnswerTheSameAfterARestart) {
                                 "(Demo mkw:)\n"
                                 "(TAVI/TAVI new: (Counter))\n"
                                 "(Counter/Demo as: count : 0)\n"
-                                "(Counter/Demo am: inc: ?n => (SELF pv: count (?count +: ?n)))\n"
-                                "(Counter/Demo am: value: => ?count)\n"
+                                "(Counter/Demo am: inc: ?n => (SELF pv: count (*count +: ?n)))\n"
+                                "(Counter/Demo am: value: => *count)\n"
                                 "(Counter/Demo inc: 5)\n"
                                 "(Counter/Demo value:)\n"
                                 "(x save:)\n");

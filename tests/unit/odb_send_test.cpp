@@ -106,11 +106,34 @@ TEST_F(SendTest, BacktrackingTriesEveryHolderInItsOwnUndoLevel) {
   set_send_undo_hooks({});
 }
 
+TEST_F(SendTest, BacktrackingGoesOnToTheNextWorldHoldingTheName) {
+  world("V");
+  ASSERT_EQ(make("Dup", "W", "TAVI", "TAVI"), 0);
+  ASSERT_EQ(make("Dup", "V", "TAVI", "TAVI"), 0);
+  def(obj("Dup", "W"), "m:", "", "NIL");
+  def(obj("Dup", "V"), "m:", "", "v");
+  tree_set_current_world("W");  // Dup names Dup/W first
+  EXPECT_EQ(eval("(Dup m:)"), "NIL");
+  EXPECT_EQ(eval("(Dup !B m:)"), "v");
+  g.error_report = true;
+  testing::internal::CaptureStdout();
+  std::string none = eval("(Dup !B other:)");
+  std::string out = testing::internal::GetCapturedStdout();
+  g.error_report = false;
+  EXPECT_EQ(none, "NIL");
+  EXPECT_NE(out.find("No world holds a method for Dup other:"), std::string::npos) << out;
+  tree_set_current_world("TAVI");
+}
+
 TEST_F(SendTest, TraceLinesNameReceiverMessageOwnerAndReply) {
   def(base_, "m:", "?x", "?x");
   pt_->flags |= kObjTraced;
   base_->flags |= kObjTraced;
   req(kCodeWorldFlags, nullptr, "W", nullptr, nullptr, nullptr, 302);
+  g.trace_stream = nullptr;  // other suites may have left their trace settings behind
+  g.trace_level = 0;
+  g.max_trace_depth = 100;
+  g.msg_depth = 0;
   g.trace_on = true;
   testing::internal::CaptureStdout();
   EXPECT_EQ(eval("(Pt/W m: 7)"), "7");

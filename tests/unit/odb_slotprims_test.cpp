@@ -8,6 +8,7 @@
 #include "core/interp.h"
 #include "core/match.h"
 #include "odb/list_objects.h"
+#include "odb/method_send.h"
 #include "odb/password_gate.h"
 
 namespace quarn::odbtest {
@@ -72,8 +73,25 @@ TEST_F(SlotPrimTest, SlotDefinitionsComputeOrRefuseTheValue) {
   EXPECT_EQ(eval("(Pt/W pv: size 1)"), "1");
 }
 
+TEST_F(SlotPrimTest, BacktrackingPvTriesTheNextDefinitionInItsOwnStep) {
+  static std::vector<std::string> levels;
+  levels.clear();
+  set_send_undo_hooks({[](int l) { levels.push_back("rollback " + std::to_string(l)); return 0; },
+                       [](int l) { levels.push_back("commit " + std::to_string(l)); return 0; }});
+  EXPECT_EQ(eval("(Base/W as: size (* >: 2) : 3)"), "size");
+  EXPECT_EQ(eval("(Pt/W as: size (* >: 10) : 20)"), "size");
+  EXPECT_EQ(eval("(Pt/W pv: size 5)"), "NIL");  // the nearest definition decides
+  EXPECT_EQ(eval("(Pt/W gv: size)"), "20");
+  EXPECT_TRUE(levels.empty());
+  EXPECT_EQ(eval("(Pt/W pv: !B size 5)"), "5");
+  EXPECT_EQ(eval("(Pt/W gv: size)"), "5");
+  EXPECT_EQ(levels, (std::vector<std::string>{"rollback 1", "commit 1"}));
+  EXPECT_EQ(g.undo_level, 0);
+  set_send_undo_hooks({});
+}
+
 TEST_F(SlotPrimTest, MethodsAreDefinedListedAndDeleted) {
-  EXPECT_EQ(eval("(Pt/W am: move :to ?p => `(?p +: 1))"), "move|:to");
+  EXPECT_EQ(eval("(Pt/W am: move :to ?p => (?p +: 1))"), "move|:to");
   EXPECT_EQ(eval("(Pt/W move :to 4)"), "5");
   EXPECT_EQ(eval("(Pt/W gm: move|:to)"), "(Pt/W am: move :to ?p => (?p +: 1))");
   EXPECT_EQ(eval("(Pt/W gm: move|:to quote)"), "(Pt/W am: move `:to `?p => `(?p +: 1))");
@@ -82,7 +100,7 @@ TEST_F(SlotPrimTest, MethodsAreDefinedListedAndDeleted) {
   EXPECT_EQ(eval("(Pt/W gf: move|:to)"), ":to ?p");
   EXPECT_EQ(eval("(Pt/W pf: move|:to 1)"), "(?p +: 1)");
   // Redefining replaces the method instead of adding a second one.
-  EXPECT_EQ(eval("(Pt/W am: move :to ?p => `(?p +: 2))"), "move|:to");
+  EXPECT_EQ(eval("(Pt/W am: move :to ?p => `(?p +: 2))"), "move|:to");  // quote dropped
   EXPECT_EQ(eval("(Pt/W move :to 4)"), "6");
   EXPECT_EQ(eval("(Pt/W dm: move|:to)"), "move|:to");
   EXPECT_EQ(eval("(Pt/W move :to 4)"), "NIL");
@@ -95,6 +113,23 @@ TEST_F(SlotPrimTest, MethodsAreDefinedListedAndDeleted) {
   EXPECT_EQ(holder(1, "Pt", "W", "a"), "Pt/W");
   EXPECT_EQ(eval("(Pt/W ds: a)"), "a");
   EXPECT_EQ(holder(1, "Pt", "W", "a"), "-1");
+}
+
+TEST_F(SlotPrimTest, ReferMakesAliasesAndReferencingProperties) {
+  EXPECT_EQ(eval("(Base/W pv: colour red)"), "red");
+  def(base_, "hello:", "", "hi");
+  // A slot that reads another object's slot.
+  EXPECT_EQ(eval("(Pt/W refer: slt tint to: Base/W colour)"), "tint");
+  EXPECT_EQ(eval("(Pt/W gv: tint)"), "red");
+  EXPECT_EQ(eval("(Base/W pv: colour blue)"), "blue");
+  EXPECT_EQ(eval("(Pt/W -gv: tint)"), "blue");
+  EXPECT_EQ(eval("(Pt/W permit: s slt tint)"), " rwxF");
+  // An object that stands for another.
+  ASSERT_EQ(make("Alias", "W", "TAVI", "TAVI"), 0);
+  EXPECT_EQ(eval("(Alias/W refer: to: Base/W)"), "Base/W");
+  EXPECT_EQ(eval("(Alias/W gv: colour)"), "blue");
+  EXPECT_EQ(eval("(Alias/W hello:)"), "hi");
+  EXPECT_EQ(eval("(Pt/W refer: what)"), "NIL");
 }
 
 TEST_F(SlotPrimTest, ChangesInsideAStepAreJournaled) {

@@ -16,6 +16,7 @@
 #include "odb/object_cache.h"
 #include "odb/property_access.h"
 #include "odb/tree_request.h"
+#include "odb/undo_journal.h"
 
 namespace quarn {
 
@@ -158,6 +159,8 @@ std::vector<Val*> elements(Val* v) {
 
 // --- new: and narc: ----------------------------------------------------------------------------
 
+int drop_record(const ObjectId& id);
+
 // Adds the arc son -> father. 0 done; 1 refused (reported); -1 give up.
 int add_arc(const ObjectId& son, const ObjectId& father, bool create) {
   TreeRequest r;
@@ -168,7 +171,13 @@ int add_arc(const ObjectId& son, const ObjectId& father, bool create) {
   r.world2 = father.world;
   r.result = create ? 1 : 0;
   tree_request(r);
-  if (r.result >= 0) return 0;
+  if (r.result >= 0) {
+    if (create || journal_arc(kJournalAddArc, son, father) == 0) return 0;
+    TreeRequest back = r;
+    back.code = arc_code(kCodeRemoveArc, son.world, father.world);
+    tree_request(back);
+    return -1;  // the arc could not be journaled: taken back, the primitive fails
+  }
   int err = -r.result;
   bool tolerated = err == 7 || err == 9 || err == 4 || err == 11 || create;
   if (!tolerated) {
@@ -252,6 +261,15 @@ Val* create_one(Val* element, const std::vector<ObjectId>& fathers, Ctx& cx) {
     undo.world1 = id.world;
     tree_request(undo);
     return new_nil(cx.sp);
+  }
+  if (journal_new_object(id.name, id.world) != 0) {
+    TreeRequest undo;
+    undo.code = kCodeDeleteObject;
+    undo.name1 = id.name;
+    undo.world1 = id.world;
+    tree_request(undo);
+    drop_record(id);
+    return nullptr;
   }
   bool all_arcs = true;
   for (std::size_t i = first + 1; i < fathers.size(); ++i) {
@@ -400,6 +418,10 @@ int prim_delob(int, Val** result, Val* receiver, Val* selector, Ctx& cx) {
     }
     forced = true;
   }
+  // A copy is kept for undo (an unreadable object has none: its forced deletion is final).
+  int journaled = 0;
+  if (!forced && journal_delete_object(id.name, id.world, nullptr, &journaled) != 0)
+    return PRIM_FAIL;
   TreeRequest r;
   r.code = kCodeDeleteObject;
   r.name1 = id.name;
@@ -408,6 +430,7 @@ int prim_delob(int, Val** result, Val* receiver, Val* selector, Ctx& cx) {
   r.list_pool = cx.sp;
   tree_request(r);
   if (r.result < 0) {
+    unjournal_records(journaled);
     if (forced && r.result == -3) {
       std::printf("Sons of the defect objects are: ");
       print_value(r.list, 0, nullptr, kModeReadable, false, stdout);
@@ -448,9 +471,27 @@ int prim_darc(int, Val** result, Val* receiver, Val* selector, Ctx& cx) {
     return dbprim::give_nil_to(result, targets, cx);
   }
   if (r.code == 1) {
-    drop_record(son);  // the son lost its last father: the tree removed it
-  } else if (sob* s = cache_lookup(son.name, son.world); s != nullptr) {
-    cache_mark_changed(s);
+    // The son lost its last father: the tree removed it. Its record is still cached, so the
+    // copy for undo is taken now.
+    int journaled = 0;
+    std::vector<ObjectId> last_father{father};
+    if (journal_delete_object(son.name, son.world, &last_father, &journaled) != 0) {
+      TreeRequest back = r;
+      back.code = arc_code(kCodeAddArc, son.world, father.world);
+      back.result = 1;
+      tree_request(back);
+      return PRIM_FAIL;
+    }
+    drop_record(son);
+  } else {
+    if (sob* s = cache_lookup(son.name, son.world); s != nullptr) cache_mark_changed(s);
+    if (journal_arc(kJournalRemoveArc, son, father) != 0) {
+      TreeRequest back = r;
+      back.code = arc_code(kCodeAddArc, son.world, father.world);
+      back.result = 0;
+      tree_request(back);
+      return PRIM_FAIL;
+    }
   }
   return dbprim::give(result, dbprim::name_cell(id_text(son), cx.sp), targets, cx);
 }

@@ -17,6 +17,7 @@
 #include "odb/object_prims.h"
 #include "odb/property_access.h"
 #include "odb/tree_request.h"
+#include "odb/undo_journal.h"
 
 namespace quarn {
 namespace {
@@ -223,6 +224,14 @@ int prim_mkw(int, Val** result, Val* receiver, Val* selector, Ctx& cx) {
     withdraw_world(world);
     return give_nil(result, cx);
   }
+  if (journal_world(kJournalMakeWorld, world.c_str()) != 0) {
+    withdraw_world(world);
+    if (fs != nullptr) {
+      fs->remove_file(object_file_path(world.c_str()));
+      fs->remove_dir(world);
+    }
+    return PRIM_FAIL;
+  }
   make_current(world, 0);
   return give_text(result, world, p.args, cx);
 }
@@ -241,6 +250,7 @@ int prim_chw(int, Val** result, Val* receiver, Val* selector, Ctx& cx) {
     msg_print(243);
     return give_nil(result, cx);
   }
+  if (journal_world(kJournalChangeWorld, tree_current_world()) != 0) return PRIM_FAIL;
   make_current(world, flags);
   return give_text(result, world, p.args, cx);
 }
@@ -253,12 +263,17 @@ int prim_delw(int, Val** result, Val* receiver, Val* selector, Ctx& cx) {
   if (!dbprim::need_database()) return give_nil(result, cx);
   std::string world;
   if (!world_of(p.receiver, &world)) return give_nil(result, cx);
-  if (world == tree_current_world()) make_current(kSystemWorld, world_flags_of(kSystemWorld, false));
+  if (world == tree_current_world()) {
+    if (journal_world(kJournalChangeWorld, world.c_str()) != 0) return PRIM_FAIL;
+    make_current(kSystemWorld, world_flags_of(kSystemWorld, false));
+  }
+  if (journal_world(kJournalDeleteWorld, world.c_str()) != 0) return PRIM_FAIL;
   TreeRequest r;
   r.code = kCodeDeleteWorld;
   r.world1 = world.c_str();
   tree_request(r);
   if (r.result < 0) {
+    unjournal_records(g.undo_level > 0 ? 1 : 0);  // the deletion; the change of world stands
     if (report_request(r) != 0) return PRIM_FAIL;
     return give_nil(result, cx);
   }

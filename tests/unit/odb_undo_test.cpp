@@ -193,6 +193,16 @@ TEST_F(UndoDatabase, RolledBackBlockRestoresObjectsArcsPropertiesAndWorlds) {
   EXPECT_EQ(fingerprint(), before);
   EXPECT_FALSE(undo_store_exists());
   EXPECT_EQ(journal_size(), 0);
+  // The same block committed: every step of it took effect.
+  std::string committed = quiet(
+      "(1 undo: (A/W pv: s1 2) (A/W pv: s1 3) (A/W pv: s1 4) (A/W ds: s1) (A/W as: s1 : 9)"
+      " (B/W new: D) (D/W as: s2 : 7) (D/W narc: C/W) (K/W delob:)"
+      " (A/W am: m1 => 0) (A/W am: m2 => 2) (V mkw:) (TAVI/TAVI new: G) (W chw:) 1)");
+  EXPECT_EQ(committed, "1");
+  EXPECT_EQ(quiet("(A/W gv: s1) (D/W obidx: sup) (K/W obidx:) (x gaw:) (V gow:)"), "(G/V)");
+  EXPECT_EQ(quiet("(A/W gv: s1)"), "9");
+  EXPECT_EQ(quiet("(D/W obidx: sup)"), "(B/W C/W)");
+  EXPECT_EQ(quiet("(x gw:)"), "(TAVI V W)");
 }
 
 TEST_F(UndoDatabase, DeletedObjectWithTwoFathersComesBackWithBothArcs) {

@@ -1,6 +1,8 @@
 // The arithmetic and comparison primitives, driven through the reader and the evaluator.
 #include <gtest/gtest.h>
 
+#include "../fixtures/core/interpreter_fixture.h"
+
 #include <cmath>
 #include <cstdio>
 #include <initializer_list>
@@ -20,64 +22,8 @@
 namespace quarn {
 namespace {
 
-class ArithTest : public ::testing::Test {
+class ArithTest : public testing_support::InterpreterTest {
  protected:
-  static void SetUpTestSuite() {
-    init_var_table();
-    build_prim_index();
-  }
-
-  void SetUp() override {
-    saved_error_report_ = g.error_report;
-    saved_trace_on_ = g.trace_on;
-    saved_argtrace_ = g.argtrace;
-    g.error_report = false;
-    g.trace_on = false;
-    vl_ = mkvlist();
-    ASSERT_NE(vl_, nullptr);
-  }
-
-  void TearDown() override {
-    release_varl(vl_);
-    release_pool(&sp_);
-    g.error_report = saved_error_report_;
-    g.trace_on = saved_trace_on_;
-    g.argtrace = saved_argtrace_;
-  }
-
-  Ctx context() { return Ctx{vl_, &er_, &pos_, &sp_}; }
-
-  // The printed (re-readable) result of one expression cell; "FAIL" for a failed evaluation.
-  std::string eval_cell(Val* expr) {
-    Ctx cx = context();
-    Val* r = evaluate(expr, cx);
-    return r == nullptr ? "FAIL" : print_to_string(r, kModeReadable, false);
-  }
-
-  // Evaluates every expression of `text` in order under the one variable list of the test and
-  // returns the printed result of the last.
-  std::string run(const char* text) {
-    Val* exprs = read_text(text, &sp_);
-    if (exprs == nullptr) return "READ FAILED";
-    std::string last;
-    for (Val* e = exprs; e != nullptr; e = e->next) last = eval_cell(e);
-    return last;
-  }
-
-  // `run` with error reporting on; everything written on stdout and stderr goes to *output.
-  std::string run_reporting(const char* text, std::string* output) {
-    g.error_report = true;
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    std::string r = run(text);
-    std::fflush(stdout);
-    std::fflush(stderr);
-    *output = testing::internal::GetCapturedStdout();
-    *output += testing::internal::GetCapturedStderr();
-    g.error_report = false;
-    return r;
-  }
-
   // The message `expr` (read from text) with its receiver replaced by `receiver`, so that a
   // test can send to values the reader never makes, such as the name "12".
   Val* with_receiver(const char* expr, Val* receiver) {
@@ -86,6 +32,13 @@ class ArithTest : public ::testing::Test {
     receiver->next = old->next;
     msg->tep = receiver;
     return msg;
+  }
+
+  // The printed (re-readable) result of one expression cell; "FAIL" for a failed evaluation.
+  std::string eval_cell(Val* expr) {
+    Ctx cx = context();
+    Val* r = evaluate(expr, cx);
+    return r == nullptr ? "FAIL" : print_to_string(r, kModeReadable, false);
   }
 
   Val* name(const char* text) { return new_text(T_NAME, text, &sp_); }
@@ -97,21 +50,6 @@ class ArithTest : public ::testing::Test {
     EXPECT_EQ(set_binding_value(vl_, b, value, nullptr), 0);
     return b;
   }
-
-  // The catalogue text of message n as err_print writes it (without the final line feed).
-  static std::string catalogue(int n, std::initializer_list<MsgArg> args = {}) {
-    std::string s = msg_format(error_msg(n), args);
-    while (!s.empty() && s.back() == '\n') s.pop_back();
-    return s;
-  }
-
-  spkette sp_{};
-  varl* vl_ = nullptr;
-  EvalRec er_{};
-  Block* pos_ = nullptr;
-  bool saved_error_report_ = true;
-  bool saved_trace_on_ = false;
-  int16_t saved_argtrace_ = 0;
 };
 
 struct Case {

@@ -1,6 +1,8 @@
 // The list and text primitives, driven through the reader and the evaluator.
 #include <gtest/gtest.h>
 
+#include "../fixtures/core/interpreter_fixture.h"
+
 #include <cstdio>
 #include <initializer_list>
 #include <string>
@@ -19,47 +21,8 @@
 namespace quarn {
 namespace {
 
-class ListPrimsTest : public ::testing::Test {
+class ListPrimsTest : public testing_support::InterpreterTest {
  protected:
-  static void SetUpTestSuite() {
-    init_var_table();
-    build_prim_index();
-  }
-
-  void SetUp() override {
-    saved_error_report_ = g.error_report;
-    saved_trace_on_ = g.trace_on;
-    saved_argtrace_ = g.argtrace;
-    g.error_report = false;
-    g.trace_on = false;
-    vl_ = mkvlist();
-    ASSERT_NE(vl_, nullptr);
-  }
-
-  void TearDown() override {
-    release_varl(vl_);
-    release_pool(&sp_);
-    g.error_report = saved_error_report_;
-    g.trace_on = saved_trace_on_;
-    g.argtrace = saved_argtrace_;
-  }
-
-  Ctx context() { return Ctx{vl_, &er_, &pos_, &sp_}; }
-
-  // The value of the last expression of `text`, all evaluated in order under the test's one
-  // variable list; null for a failed read or evaluation.
-  Val* value_of(const char* text) {
-    Val* exprs = read_text(text, &sp_);
-    if (exprs == nullptr) return nullptr;
-    Val* last = nullptr;
-    for (Val* e = exprs; e != nullptr; e = e->next) {
-      Ctx cx = context();
-      last = evaluate(e, cx);
-      if (last == nullptr) return nullptr;
-    }
-    return last;
-  }
-
   // The re-readable text with runs of spaces made single: the layout is the printer's business.
   static std::string printed(const Val* v) {
     std::string out;
@@ -67,38 +30,6 @@ class ListPrimsTest : public ::testing::Test {
       if (c != ' ' || out.empty() || out.back() != ' ') out += c;
     return out;
   }
-
-  // The printed value of the last expression; "FAIL" for a failure.
-  std::string run(const char* text) {
-    Val* v = value_of(text);
-    return v == nullptr ? "FAIL" : printed(v);
-  }
-
-  // `run` with error reporting on; everything written on stdout goes to *output.
-  std::string run_reporting(const char* text, std::string* output) {
-    g.error_report = true;
-    testing::internal::CaptureStdout();
-    std::string r = run(text);
-    std::fflush(stdout);
-    *output = testing::internal::GetCapturedStdout();
-    g.error_report = false;
-    return r;
-  }
-
-  // The catalogue text of message n as err_print writes it (without the final line feed).
-  static std::string catalogue(int n) {
-    std::string s = msg_format(error_msg(n), {});
-    while (!s.empty() && s.back() == '\n') s.pop_back();
-    return s;
-  }
-
-  spkette sp_{};
-  varl* vl_ = nullptr;
-  EvalRec er_{};
-  Block* pos_ = nullptr;
-  bool saved_error_report_ = true;
-  bool saved_trace_on_ = false;
-  int16_t saved_argtrace_ = 0;
 };
 
 struct Case {

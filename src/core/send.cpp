@@ -23,22 +23,22 @@ bool parse_options(const char* text, MessageParts& parts) {
         parts.all_holders = true;
         break;
       case 'F':
-        parts.option_word |= kOptFathers;
+        parts.option_word |= kSendFathers;
         break;
       case 'O':
-        parts.option_word |= kOptOnlySelf;
+        parts.option_word |= kSendOnlySelf;
         break;
       case 'S':
-        parts.option_word |= kOptSkipSelf;
+        parts.option_word |= kSendSkipSelf;
         break;
       case 'W':
-        parts.option_word = (parts.option_word | kOptWorld) & ~kOptDefault;
+        parts.option_word = (parts.option_word | kSendOwnWorld) & ~kSendOtherWorlds;
         break;
       default:
         break;
     }
   }
-  return (parts.option_word & (kOptOnlySelf | kOptSkipSelf)) != (kOptOnlySelf | kOptSkipSelf);
+  return (parts.option_word & (kSendOnlySelf | kSendSkipSelf)) != (kSendOnlySelf | kSendSkipSelf);
 }
 
 // Splits the elements into receiver, VAS, options and selector. Returns 0, or the catalogue
@@ -50,7 +50,7 @@ int parse_message(Val* elements, MessageParts& parts) {
   if (is_name(after, "VAS")) {
     if (after->next == nullptr || after->next->next == nullptr) return 10;
     parts.viewed_as = after->next;
-    parts.option_word |= kOptViewedAs;
+    parts.option_word |= kSendViewedAs;
     after = after->next->next;
   }
   if (is_name_like(after) && text_of(after)[0] == '!') {

@@ -12,20 +12,21 @@
 
 namespace quarn {
 
-// Option word of a message (the letters after `!`).
-inline constexpr int kOptWorld = 1;       // W
-inline constexpr int kOptOnlySelf = 2;    // O
-inline constexpr int kOptSkipSelf = 4;    // S
-inline constexpr int kOptFathers = 8;     // F
-inline constexpr int kOptDefault = 16;
-inline constexpr int kOptViewedAs = 64;
+// Option word of a message (the letters after `!`); the same bits as the search options of the
+// structure store.
+inline constexpr int kSendOwnWorld = 1;    // W
+inline constexpr int kSendOnlySelf = 2;    // O
+inline constexpr int kSendSkipSelf = 4;    // S
+inline constexpr int kSendFathers = 8;     // F
+inline constexpr int kSendOtherWorlds = 16;
+inline constexpr int kSendViewedAs = 64;
 
 struct MessageParts {
   Val* receiver = nullptr;   // receiver expression
   Val* viewed_as = nullptr;  // expression after "VAS", or null
   Val* options = nullptr;    // the `!` name, or null
   Val* selector = nullptr;
-  int option_word = kOptDefault;
+  int option_word = kSendOtherWorlds;
   bool all_holders = false;  // B
   bool indirect = false;
 };

@@ -23,17 +23,11 @@
 
 #include "core/control.h"
 #include "core/eval.h"
+#include "core/send.h"
 #include "core/value.h"
 
 namespace quarn {
 
-// Search options (the letters after "!"); the same bits as the tree's.
-inline constexpr int kSendOwnWorld = 1;     // W
-inline constexpr int kSendOnlySelf = 2;     // O
-inline constexpr int kSendSkipSelf = 4;     // S
-inline constexpr int kSendFathers = 8;      // F
-inline constexpr int kSendOtherWorlds = 16; // the default
-inline constexpr int kSendViewedAs = 64;
 
 // The parts of a message, as the core's send hands them over.
 struct SendParts {

@@ -6,14 +6,16 @@
 #include "odb/list_objects.h"
 #include "odb/method_send.h"
 #include "odb/slot_prims.h"
+#include "odb/tree_request.h"
 
 namespace quarn {
 namespace {
 
-static_assert(kOptWorld == kSendOwnWorld && kOptOnlySelf == kSendOnlySelf &&
-                  kOptSkipSelf == kSendSkipSelf && kOptFathers == kSendFathers &&
-                  kOptDefault == kSendOtherWorlds && kOptViewedAs == kSendViewedAs,
-              "the core's option bits are the database's");
+// A message's option letters are handed to the structure store's searches as they are.
+static_assert(kSendOwnWorld == kOptOwnWorld && kSendOnlySelf == kOptOwnOnly &&
+                  kSendSkipSelf == kOptSkipSelf && kSendFathers == kOptDirectFathers &&
+                  kSendOtherWorlds == kOptOtherWorlds && kSendViewedAs == kOptViewedAs,
+              "the option bits of a message are the search options of the store");
 
 int send_hook(Val** result, MessageParts& parts, Val* selector, Val* arguments, Block* mark,
               Ctx& cx) {

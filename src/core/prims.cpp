@@ -123,6 +123,7 @@ void register_all_prims() {
   register_shell_prims();
   register_database_prims();
   register_slot_prims();
+  register_card_prims();
 }
 
 }  // namespace quarn

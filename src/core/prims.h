@@ -58,6 +58,7 @@ void register_file_prims();        // fileprims.cpp: print: scan: fopen: fclose:
 void register_shell_prims();       // host/shell.cpp: shell:
 void register_database_prims();    // odb/world_prims.cpp: init: load: save: ... and the object primitives
 void register_slot_prims();        // odb/odb_hooks.cpp: gv: pv: am: as: gm: ... permit: listobj: <<<: and the method send
+void register_card_prims();        // odb/cards.cpp: mktextfile: mkcard: getcard: delcard: (and the undo journal)
 void register_all_prims();
 
 }  // namespace quarn

@@ -75,6 +75,18 @@ sob* record_of(const ObjectId& id) {
   return refer_to(id.name, id.world, 0, 0, 0, &status);
 }
 
+// Whether an object exists, asked without any message: a cached record, or a stored one (an
+// object that was never written is always cached).
+bool object_exists(const ObjectId& id) {
+  if (cache_lookup(id.name, id.world) != nullptr) return true;
+  TreeRequest r;
+  r.code = kCodeGetFirstBlock;
+  r.name1 = id.name;
+  r.world1 = id.world;
+  tree_request(r);
+  return r.result >= 0;
+}
+
 // --- Slots ---------------------------------------------------------------------------------------
 
 // The value of slot `name` of the object itself, or null.
@@ -113,7 +125,22 @@ int set_slot(sob* s, const char* name, const Val* value, bool protect) {
   return 0;
 }
 
+// The block numbers (eofbnr, fpos, lpos) describe the text file, which no undo takes back:
+// they are written outside the undo journal, so that an undone step never leaves a text
+// object whose eofbnr points into the middle of its file.
+class OutsideJournal {
+ public:
+  OutsideJournal() : saved_(g.undo_level) { g.undo_level = 0; }
+  ~OutsideJournal() { g.undo_level = saved_; }
+  OutsideJournal(const OutsideJournal&) = delete;
+  OutsideJournal& operator=(const OutsideJournal&) = delete;
+
+ private:
+  int saved_;
+};
+
 int set_long_slot(sob* s, const char* name, int32_t x, bool protect) {
+  OutsideJournal outside;
   spkette sp{nullptr, nullptr, nullptr, 0, kScratchPool, nullptr};
   Val* v = new_int(x, &sp, T_LONG);
   int rc = v == nullptr ? 1 : set_slot(s, name, v, protect);
@@ -397,7 +424,7 @@ int prim_mkcard(int, Val** result, Val* receiver, Val* selector, Ctx& cx) {
   }
   const Val* source = p.args->next;
   bool created = false;
-  if (record_of(card) == nullptr) {
+  if (!object_exists(card)) {
     if (create_card(card, text) == nullptr) return give_nil(result, cx);
     created = true;
   }
@@ -532,7 +559,9 @@ int prim_delcard(int, Val** result, Val* receiver, Val* selector, Ctx& cx) {
   bool has_chain = slot_long(c, "fpos", &first) && slot_long(c, "lpos", &last) && first >= 0 &&
                    last >= 0;
   if (delete_object(card) != 0) return give_nil(result, cx);
-  if (has_chain) {
+  // Inside an undoable step the card may come back, still pointing at its blocks: they are
+  // kept out of the free chain (the file only keeps a few unused blocks when the step commits).
+  if (has_chain && g.undo_level == 0) {
     set_writable(path, true);
     release_object_chain(*fs, path, eof, first, last, 0);
     set_writable(path, false);

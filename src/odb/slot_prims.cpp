@@ -18,6 +18,7 @@
 #include "odb/property_access.h"
 #include "odb/stored_form.h"
 #include "odb/tree_request.h"
+#include "odb/undo_journal.h"
 
 namespace quarn {
 namespace {
@@ -810,6 +811,19 @@ int prim_refer(int, Val** result, Val* receiver, Val* selector, Ctx& cx) {
       report_request(r);
       return give_nil(result, cx);
     }
+    if (r.result >= 0) {
+      ObjectId son, father;
+      std::snprintf(son.name, sizeof son.name, "%s", r.name1);
+      std::snprintf(son.world, sizeof son.world, "%s", r.world1);
+      std::snprintf(father.name, sizeof father.name, "%s", tname.c_str());
+      std::snprintf(father.world, sizeof father.world, "%s", tworld.c_str());
+      if (journal_arc(kJournalAddArc, son, father) != 0) {
+        TreeRequest back = r;
+        back.code = kCodeRemoveArc + tree_variant(son.world, father.world, tree_current_world(), &same);
+        tree_request(back);
+        return PRIM_FAIL;
+      }
+    }
     Val* target = name_cell(tfull, cx.sp);
     Val* def = target == nullptr ? nullptr : new_list(target, cx.sp);
     if (def == nullptr) return PRIM_FAIL;
@@ -818,6 +832,7 @@ int prim_refer(int, Val** result, Val* receiver, Val* selector, Ctx& cx) {
     int rc = store_slot(s, "refer_to", def, nullptr);
     if (rc == kPutHardError) return PRIM_FAIL;
     if (rc != kPutDone) return give_nil(result, cx);
+    if (journal_object_flags(s->name, s->world, s->flags) != 0) return PRIM_FAIL;
     s->flags |= kObjAlias;
     cache_mark_changed(s);
     return give_value(result, name_cell(tfull, cx.sp));

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <string>
@@ -342,6 +343,19 @@ int undo_newest() {
       }
       break;
     }
+    case kJournalObjectFlags: {
+      sob* s = record_of(r.text1, r.text2);
+      rc = 1;
+      if (s != nullptr) {
+        // The save state, the in-use mark and the world flags in the high half stay.
+        constexpr uint32_t kRestored = 0xFFFFu & ~kObjSaveStateMask & ~kObjInUse;
+        uint32_t old = static_cast<uint32_t>(std::strtoul(r.text3, nullptr, 10)) & kRestored;
+        s->flags = (s->flags & ~kRestored) | old;
+        cache_mark_changed(s);
+        rc = 0;
+      }
+      break;
+    }
     case kJournalChangeWorld:
       rc = make_world_current(r.text1);
       break;
@@ -404,6 +418,26 @@ bool is_property_code(int code) {
   return code == kJournalChangeMethod || code == kJournalChangeSlot ||
          code == kJournalCreateMethod || code == kJournalCreateSlot ||
          code == kJournalDeleteMethod || code == kJournalDeleteSlot;
+}
+
+// The objects whose properties records of `step` and above changed and that still exist
+// (an object deleted later in the step has nothing left to settle).
+std::set<std::pair<std::string, std::string>> changed_objects(int step) {
+  std::set<std::pair<std::string, std::string>> objects;
+  for (int n = 0; n < record_count; ++n) {
+    JournalRecord r;
+    if (!read_record(n, &r)) continue;
+    if (r.code == kJournalFather) continue;
+    if (n + 1 < record_count) {
+      JournalRecord next;
+      // The count record before code 11 carries no step.
+      if (read_record(n + 1, &next) && next.code == kJournalDeleteObject && r.text1[0] == '\0') continue;
+    }
+    if (r.step < step) continue;
+    if (is_property_code(r.code)) objects.emplace(r.text1, r.text2);
+    if (r.code == kJournalDeleteObject) objects.erase({r.text1, r.text2});
+  }
+  return objects;
 }
 
 int hook_rollback(int level) { return undo_step(level); }
@@ -509,18 +543,14 @@ int undo_step(int step) {
 
 int commit_step(int step) {
   if (step <= 1) {
-    std::set<std::pair<std::string, std::string>> objects;
-    for (int n = 0; n < record_count; ++n) {
-      JournalRecord r;
-      if (read_record(n, &r) && is_property_code(r.code)) objects.emplace(r.text1, r.text2);
-    }
+    std::set<std::pair<std::string, std::string>> objects = changed_objects(0);
     while (record_count > 0) unjournal();
     for (const auto& [name, world] : objects)
       if (sob* s = record_of(name.c_str(), world.c_str()); s != nullptr) settle_object(s);
     close_undo_store();
     return 0;
   }
-  std::set<std::pair<std::string, std::string>> objects;
+  std::set<std::pair<std::string, std::string>> objects = changed_objects(step);
   int n = record_count - 1;
   while (n >= 0) {
     JournalRecord r;
@@ -528,7 +558,6 @@ int commit_step(int step) {
     int below = owned_below(n, r);
     r.step = step - 1;
     write_record(n, r);
-    if (is_property_code(r.code)) objects.emplace(r.text1, r.text2);
     // Father records carry the step too; the count record of code 11 keeps its count.
     for (int i = 1; i <= below; ++i) {
       JournalRecord f;
@@ -564,11 +593,6 @@ int journal_arc(int code, const ObjectId& son, const ObjectId& father) {
     return 1;
   }
   return 0;
-}
-
-void unjournal_arc() {
-  if (!journaling()) return;
-  unjournal_records(2);
 }
 
 int journal_delete_object(const char* name, const char* world,
@@ -632,6 +656,13 @@ int journal_deletion(const char* name, const char* world, const std::vector<Fath
 
 void unjournal_records(int n) {
   for (int i = 0; i < n; ++i) unjournal();
+}
+
+int journal_object_flags(const char* name, const char* world, uint32_t old_flags) {
+  if (!journaling()) return 0;
+  char text[16];
+  std::snprintf(text, sizeof text, "%u", static_cast<unsigned>(old_flags & 0xFFFFu));
+  return journal(g.undo_level, name, world, text, kJournalObjectFlags);
 }
 
 int journal_world(int code, const char* world) {

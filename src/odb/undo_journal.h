@@ -14,7 +14,8 @@
 //      264   128  third text: property name
 //
 // Codes: 0/1 method/slot changed, 3/4 created, 6/7 deleted (PutProp); 10 object created;
-// 11 object deleted; 20 current world changed (text1: the old current world); 21 world made
+// 11 object deleted; 12 object flags changed (text3: the old flags in decimal); 20 current
+// world changed (text1: the old current world); 21 world made
 // (text2: the current world before); 22 world deleted; 60 arc removed, 80 arc added (son; the
 // father is in the record before); -1 a father record (before 11, 60, 80).
 //
@@ -48,6 +49,7 @@ inline constexpr int kJournalText = 128;
 // Journal codes (on disk; they must not change). The property codes are in property_access.h.
 inline constexpr int kJournalNewObject = 10;
 inline constexpr int kJournalDeleteObject = 11;
+inline constexpr int kJournalObjectFlags = 12;
 inline constexpr int kJournalChangeWorld = 20;
 inline constexpr int kJournalMakeWorld = 21;
 inline constexpr int kJournalDeleteWorld = 22;
@@ -94,7 +96,6 @@ void journal_reset();
 int journal_new_object(const char* name, const char* world);
 // narc:/new: (code 80) or darc: (code 60) one arc son -> father.
 int journal_arc(int code, const ObjectId& son, const ObjectId& father);
-void unjournal_arc();
 // delob:/darc: an object about to be deleted (or just taken out of the tree by darc:, its
 // record still cached): its fathers, a copy of it in the undo store and code 11. The fathers
 // are asked from the tree unless `fathers` gives them. *records receives the number of
@@ -102,6 +103,8 @@ void unjournal_arc();
 int journal_delete_object(const char* name, const char* world,
                           const std::vector<ObjectId>* fathers, int* records);
 void unjournal_records(int n);
+// An object's flags (protection, alias) about to change (code 12).
+int journal_object_flags(const char* name, const char* world, uint32_t old_flags);
 // chw: (code 20, the old current world), mkw: (21), delw: (22).
 int journal_world(int code, const char* world);
 

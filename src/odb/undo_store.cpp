@@ -40,13 +40,18 @@ DiskFileSystem store_fs() { return DiskFileSystem(undo_temp_dir()); }
 const std::string& undo_temp_dir() {
   if (!temp_dir.empty() || temp_dir_tried) return temp_dir;
   temp_dir_tried = true;
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern = (base != nullptr && base[0] != '\0') ? base : "/tmp";
-  pattern += "/quarn-undo-XXXXXX";
-  std::vector<char> buf(pattern.begin(), pattern.end());
-  buf.push_back('\0');
-  if (::mkdtemp(buf.data()) == nullptr) return temp_dir;
-  temp_dir = buf.data();
+  // $TMPDIR first; /tmp when it is unset or unusable.
+  const char* env = std::getenv("TMPDIR");
+  for (std::string base : {std::string(env != nullptr ? env : ""), std::string("/tmp")}) {
+    if (base.empty()) continue;
+    std::string pattern = base + "/quarn-undo-XXXXXX";
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back('\0');
+    if (::mkdtemp(buf.data()) == nullptr) continue;
+    temp_dir = buf.data();
+    break;
+  }
+  if (temp_dir.empty()) return temp_dir;
   temp_dir_owner = ::getpid();
   std::atexit(remove_temp_dir);
   return temp_dir;

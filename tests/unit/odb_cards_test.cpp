@@ -232,11 +232,21 @@ TEST_F(Cards, RawAndExpandedReading) {
   EXPECT_EQ(read_file("shtmp"), "sum 7 and  $(not)$ end ");
 }
 
-TEST_F(Cards, CardsMadeInARolledBackStepDisappear) {
+// The text file is not journaled: after an undone step its cards and its eofbnr must still
+// agree with the file, so that later cards neither fail nor overwrite each other.
+TEST_F(Cards, RolledBackStepsLeaveTheTextFileConsistent) {
+  write_file("t600", std::string(600, 'k'));
   write_file("t10", "0123456789");
-  EXPECT_EQ(run("(1 undo: (notes.txt mkcard: u.crd \"t10\") NIL)"), "NIL");
+  EXPECT_EQ(run("(1 undo: (notes.txt mkcard: u.crd \"t600\") NIL)"), "NIL");
   EXPECT_EQ(run("(u.crd/W obidx:)"), "NIL");
   EXPECT_EQ(run("(notes.txt/W obidx: son)"), "NIL");
+  ASSERT_EQ(run("(notes.txt mkcard: keep.crd \"t600\")"), "keep.crd/W");
+  EXPECT_EQ(run("(1 undo: (keep.crd delcard:) (notes.txt mkcard: other.crd \"t10\") NIL)"), "NIL");
+  ASSERT_EQ(run("(notes.txt mkcard: next.crd \"t10\")"), "next.crd/W");
+  ASSERT_EQ(run("(keep.crd getcard: raw \"out\")"), "keep.crd/W");
+  EXPECT_EQ(read_file("out"), std::string(600, 'k') + " ");
+  ASSERT_EQ(run("(next.crd getcard: raw \"out\")"), "next.crd/W");
+  EXPECT_EQ(read_file("out"), "0123456789 ");
 }
 
 TEST_F(Cards, MissingSourceFailsWithoutLeavingAHalfMadeCard) {

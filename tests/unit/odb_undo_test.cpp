@@ -89,6 +89,31 @@ TEST_F(UndoJournal, CommitLowersNestedRecordsAndDropsTheOutermost) {
   EXPECT_FALSE(journal_file_exists());
 }
 
+// The private directory and the files in it are gone when the program ends.
+TEST(UndoTempDir, RemovedAtExit) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // The child runs this test again from its start: it finds the parent's directory in the
+  // environment.
+  const char* inherited = std::getenv("QUARN_UNDO_EXIT_DIR");
+  char templ[] = "/tmp/quarn-undo-exit-XXXXXX";
+  if (inherited == nullptr) {
+    ASSERT_NE(::mkdtemp(templ), nullptr);
+    ::setenv("QUARN_UNDO_EXIT_DIR", templ, 1);
+  }
+  fs::path base = inherited != nullptr ? inherited : templ;
+  EXPECT_EXIT(
+      {
+        ::setenv("TMPDIR", base.c_str(), 1);
+        std::ofstream(undo_temp_path("STMP")) << "x";
+        std::exit(fs::is_empty(base) ? 3 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_TRUE(fs::is_empty(base));
+  ::unsetenv("QUARN_UNDO_EXIT_DIR");
+  std::error_code ec;
+  fs::remove_all(base, ec);
+}
+
 // --- undo: against a database --------------------------------------------------------------
 
 class UndoDatabase : public ::testing::Test {

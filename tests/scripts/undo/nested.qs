@@ -14,3 +14,4 @@
 # After the outermost commit a new step journals its first change again.
 (1 undo: (A pv: s 5) NIL) (A gv: s)
 => NIL 2
+=> Object DataBase is updated!

@@ -3,6 +3,8 @@
 // console answer without a terminal, the catalogue, and write failures injected into save:.
 #include <gtest/gtest.h>
 
+#include "../fixtures/odb/database_fixture.h"
+
 #include <unistd.h>
 
 #include <cstdlib>
@@ -33,63 +35,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class OdbPrims : public ::testing::Test {
+class OdbPrims : public testing_support::DatabaseTest {
  protected:
-  static void SetUpTestSuite() {
-    init_var_table();
-    build_prim_index();
-  }
-
-  void SetUp() override {
-    char templ[] = "/tmp/quarn-odbprims-XXXXXX";
-    ASSERT_NE(::mkdtemp(templ), nullptr);
-    dir_ = templ;
-    saved_cwd_ = fs::current_path();
-    fs::current_path(dir_);
-    ::setenv("QUARNODB", (dir_ / "catalogue").c_str(), 1);
-    g.error_report = true;
-    g.undo_level = 0;
-    vl_ = mkvlist();
-    ASSERT_NE(vl_, nullptr);
-    enter_used(vl_);
-  }
-
   void TearDown() override {
-    if (g.odb_open) database_write_back(kSaveModeClose);
     set_database_file_wrapper(nullptr);
     set_console_answer_source(nullptr);
-    release_all_varls();
-    release_pool(&sp_);
-    g.quit_request = 0;
-    g.error_report = true;
-    fs::current_path(saved_cwd_);
-    ::unsetenv("QUARNODB");
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-
-  // Evaluates every expression of `text`; the printed result of the last, or "FAIL".
-  std::string run(const std::string& text) {
-    Val* exprs = read_text(text.c_str(), &sp_);
-    if (exprs == nullptr) return "READ FAILED";
-    std::string last;
-    for (Val* e = exprs; e != nullptr; e = e->next) {
-      Ctx cx{vl_, &er_, &pos_, &sp_};
-      Val* saved_next = e->next;
-      Val* r = evaluate(e, cx);
-      e->next = saved_next;
-      last = r == nullptr ? "FAIL" : print_to_string(r, kModeReadable, false);
-      if (r == nullptr) break;
-    }
-    return last;
-  }
-
-  std::string run_capturing(const std::string& text, std::string* out) {
-    testing::internal::CaptureStdout();
-    std::string r = run(text);
-    std::fflush(stdout);
-    *out = testing::internal::GetCapturedStdout();
-    return r;
+    DatabaseTest::TearDown();
   }
 
   // A fresh database "db" in the test's directory with the world W current.
@@ -97,13 +48,6 @@ class OdbPrims : public ::testing::Test {
     ASSERT_EQ(run("(db init:)"), "db");
     ASSERT_EQ(run("(W mkw:)"), "W");
   }
-
-  fs::path dir_;
-  fs::path saved_cwd_;
-  varl* vl_ = nullptr;
-  spkette sp_{nullptr, nullptr, nullptr, 0, kScratchPool, nullptr};
-  EvalRec er_;
-  Block* pos_ = nullptr;
 };
 
 TEST_F(OdbPrims, InitCreatesTheSystemClasses) {

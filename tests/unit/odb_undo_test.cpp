@@ -3,6 +3,8 @@
 // slot, method and arc as it was, before and after the database is saved and reloaded.
 #include <gtest/gtest.h>
 
+#include "../fixtures/odb/database_fixture.h"
+
 #include <unistd.h>
 
 #include <cstdlib>
@@ -116,63 +118,22 @@ TEST(UndoTempDir, RemovedAtExit) {
 
 // --- undo: against a database --------------------------------------------------------------
 
-class UndoDatabase : public ::testing::Test {
+class UndoDatabase : public testing_support::DatabaseTest {
  protected:
   static void SetUpTestSuite() {
-    init_var_table();
-    build_prim_index();
+    DatabaseTest::SetUpTestSuite();
     register_card_prims();
   }
 
   void SetUp() override {
-    char templ[] = "/tmp/quarn-undo-test-XXXXXX";
-    ASSERT_NE(::mkdtemp(templ), nullptr);
-    dir_ = templ;
-    saved_cwd_ = fs::current_path();
-    fs::current_path(dir_);
-    ::setenv("QUARNODB", (dir_ / "catalogue").c_str(), 1);
+    DatabaseTest::SetUp();
     g.error_report = false;
-    g.undo_level = 0;
-    vl_ = mkvlist();
-    ASSERT_NE(vl_, nullptr);
-    enter_used(vl_);
   }
 
   void TearDown() override {
     if (g.odb_open) database_write_back(kSaveModeClose);
     journal_reset();
-    release_all_varls();
-    release_pool(&sp_);
-    g.quit_request = 0;
-    g.error_report = true;
-    g.undo_level = 0;
-    fs::current_path(saved_cwd_);
-    ::unsetenv("QUARNODB");
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-
-  std::string run(const std::string& text) {
-    Val* exprs = read_text(text.c_str(), &sp_);
-    if (exprs == nullptr) return "READ FAILED";
-    std::string last;
-    for (Val* e = exprs; e != nullptr; e = e->next) {
-      Ctx cx{vl_, &er_, &pos_, &sp_};
-      Val* saved_next = e->next;
-      Val* r = evaluate(e, cx);
-      e->next = saved_next;
-      last = r == nullptr ? "FAIL" : print_to_string(r, kModeReadable, false);
-      if (r == nullptr) break;
-    }
-    return last;
-  }
-
-  std::string quiet(const std::string& text) {
-    testing::internal::CaptureStdout();
-    std::string r = run(text);
-    std::fflush(stdout);
-    testing::internal::GetCapturedStdout();
-    return r;
+    DatabaseTest::TearDown();
   }
 
   // Everything the database answers about the objects, slots and methods a test may touch.
@@ -195,12 +156,6 @@ class UndoDatabase : public ::testing::Test {
     objects_ = {"A/W", "B/W", "C/W", "D/W", "E/W", "F/W", "G/V"};
   }
 
-  fs::path dir_;
-  fs::path saved_cwd_;
-  varl* vl_ = nullptr;
-  spkette sp_{nullptr, nullptr, nullptr, 0, kScratchPool, nullptr};
-  EvalRec er_;
-  Block* pos_ = nullptr;
   std::vector<std::string> objects_;
 };
 

@@ -10,61 +10,17 @@
 
 #include <gtest/gtest.h>
 
+#include "../fixtures/quarn_process.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Child {
-  pid_t pid = -1;
-  int to_child = -1;
-  int from_child = -1;
-};
-
-// Starts quarn -B in `dir` (its working directory and HOME) with the catalogue in `dir`.
-Child start_quarn(const fs::path& dir) {
-  int in[2];
-  int out[2];
-  if (pipe(in) != 0 || pipe(out) != 0) return {};
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(in[0], 0);
-    dup2(out[1], 1);
-    dup2(out[1], 2);
-    close(in[1]);
-    close(out[0]);
-    if (chdir(dir.c_str()) != 0) _exit(126);
-    setenv("HOME", dir.c_str(), 1);
-    setenv("QUARNODB", (dir / "catalogue").c_str(), 1);
-    execl(QUARN_BINARY, "quarn", "-B", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(in[0]);
-  close(out[1]);
-  return {pid, in[1], out[0]};
-}
-
-void send_text(const Child& c, const std::string& text) {
-  ASSERT_EQ(write(c.to_child, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-}
-
-std::string finish(Child& c) {
-  close(c.to_child);
-  std::string out;
-  char buf[4096];
-  for (ssize_t n; (n = read(c.from_child, buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
-  close(c.from_child);
-  int status = 0;
-  waitpid(c.pid, &status, 0);
-  return out;
-}
-
-// One whole run: the lines in, everything printed out.
-std::string run_quarn(const fs::path& dir, const std::string& lines) {
-  Child c = start_quarn(dir);
-  if (c.pid <= 0) return "START FAILED";
-  send_text(c, lines);
-  return finish(c);
-}
+using quarn::testing_support::finish;
+using quarn::testing_support::run_quarn;
+using quarn::testing_support::send_text;
+using quarn::testing_support::start_quarn;
+using Child = quarn::testing_support::QuarnProcess;
 
 bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;

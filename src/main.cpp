@@ -10,6 +10,7 @@
 #include "core/interp.h"
 #include "core/reader.h"
 #include "host/output.h"
+#include "odb/database.h"
 
 namespace {
 
@@ -69,6 +70,10 @@ int main(int argc, char** argv) {
     if (rc != 1) quarn::update_before_exit();
     return 0;
   }
+  // A database named on the command line is opened for the console, as the Browser opens it
+  // where windows exist; a database that cannot be opened is reported and the console starts
+  // without one.
+  if (!start_file.empty()) quarn::database_load(start_file, "TAVI");
   quarn::set_file_source(stdin);
   quarn::read_char();
   quarn::read_eval_loop();

@@ -235,7 +235,7 @@ Val* eval_message_parts(Val** receiver, Val* receiver_expr, Val* selector, Ctx& 
   if (value == nullptr) return nullptr;
   *receiver = value;
   if (is_name_like(value) && value->tep != nullptr)
-    std::snprintf(g.current_receiver, sizeof g.current_receiver, "%s", text_of(value));
+    copy_cut(g.current_receiver, sizeof g.current_receiver, text_of(value));
   else
     g.current_receiver[0] = '\0';
   Val* sel = skip_comments(selector);
@@ -273,7 +273,7 @@ Val* slot_of_receiver(const char* var_text, bool star, Ctx& cx) {
   char self_text[kMaxTextBytes + 1];
   if (self != nullptr) {
     if (self->value == nullptr || !is_name_like(self->value)) return new_nil(cx.sp);
-    std::snprintf(self_text, sizeof self_text, "%s", text_of(self->value));
+    copy_cut(self_text, sizeof self_text, text_of(self->value));
     receiver = self_text;
   }
   if (receiver[0] == '\0') return new_nil(cx.sp);

@@ -1,5 +1,6 @@
 #include "core/match.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -151,7 +152,8 @@ bool is_bound(const Binding* b) {
 std::vector<Binding*> oldest_first(varl* vl) {
   std::vector<Binding*> nodes;
   for (Binding* b = vl->first; b != nullptr; b = b->next) nodes.push_back(b);
-  return {nodes.rbegin(), nodes.rend()};
+  std::reverse(nodes.begin(), nodes.end());  // in place: one vector per call, not two
+  return nodes;
 }
 
 Binding* find_global(varl* vl, VarRef ref) {

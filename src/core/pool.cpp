@@ -14,7 +14,6 @@ namespace {
 PoolCounters counters;
 SwapOutHook swap_out_hook = nullptr;
 ReorganiseHook reorganise_hook = nullptr;
-Val one_sentinel{};
 
 bool is_object_kind(int32_t kind) { return kind == kObjectPool || kind == kObjectPoolLarge; }
 
@@ -117,7 +116,6 @@ bool release_between(Block* newer_end, Block* older_end, spkette* sp) {
 
 }  // namespace
 
-Val* one_value() { return &one_sentinel; }
 PoolCounters& pool_counters() { return counters; }
 void set_swap_out_hook(SwapOutHook hook) { swap_out_hook = hook; }
 void set_varl_reorganise_hook(ReorganiseHook hook) { reorganise_hook = hook; }

@@ -13,6 +13,7 @@
 //  4. Number payloads are read and written through int_of/float_of/set_*, never by casting `tep`.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -51,7 +52,9 @@ struct Val {
 
 // The sentinel "value 1" that several routines return or accept in place of a chain (a skipped
 // comment, "no arguments", the whole-chain end of a copy). It is never dereferenced.
-Val* one_value();
+// Inline, with its cell in the header: every chain walk compares against it.
+inline Val one_sentinel_cell{};
+inline Val* one_value() { return &one_sentinel_cell; }
 inline bool is_one(const Val* v) { return v == one_value(); }
 
 inline bool is_number_type(int32_t t) { return t >= 16 && t <= 31; }
@@ -70,6 +73,17 @@ inline bool is_text_type(int32_t t) {
 inline bool is_name_like(const Val* v) {
   int32_t t = plain_type(v->Typ);
   return t == T_NAME || t == T_NAME2;
+}
+
+// Copies `src` into `dst` of `size` bytes (size > 0), cut to size - 1 bytes and NUL-terminated,
+// as snprintf(dst, size, "%s", src) would, but without the formatting machinery: names are
+// copied like this several times per message send.
+inline void copy_cut(char* dst, std::size_t size, const char* src) {
+  // memchr stops at the first NUL, so it never reads past the end of a shorter text.
+  const void* end = std::memchr(src, '\0', size - 1);
+  std::size_t n = end != nullptr ? static_cast<std::size_t>(static_cast<const char*>(end) - src) : size - 1;
+  std::memmove(dst, src, n);
+  dst[n] = '\0';
 }
 
 inline const char* text_of(const Val* v) { return static_cast<const char*>(v->tep); }

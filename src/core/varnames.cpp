@@ -82,7 +82,11 @@ Probe probe_table(SubTable& t, const char* name, int home, const char** out) {
 }  // namespace
 
 int hash_name(const char* text, int table_size) {
-  int len = static_cast<int>(std::strlen(text));
+  return hash_name(text, std::strlen(text), table_size);
+}
+
+int hash_name(const char* text, std::size_t length, int table_size) {
+  int len = static_cast<int>(length);
   int n = len <= 5 ? 5 : (len <= 14 ? 14 : 15);
   int sum = 0;
   for (int i = 0; i <= n && i < len; ++i)

@@ -18,6 +18,8 @@ inline constexpr int kVarSubTableSize = 533;
 // The name hash shared by the variable-name table, the primitive index and the database's name
 // tables.
 int hash_name(const char* text, int table_size);
+// The same for a text whose length (up to its NUL) is already known.
+int hash_name(const char* text, std::size_t length, int table_size);
 
 // Creates the first sub-table with its two fixed entries; safe to call again (no-op).
 void init_var_table();

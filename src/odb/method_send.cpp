@@ -53,23 +53,35 @@ class InUseMarks {
   InUseMarks(const InUseMarks&) = delete;
   InUseMarks& operator=(const InUseMarks&) = delete;
   ~InUseMarks() {
-    for (auto it = marks_.rbegin(); it != marks_.rend(); ++it) {
-      sob* s = cache_lookup(it->name.c_str(), it->world.c_str());
-      if (s == nullptr) continue;
-      if (it->was) cache_mark_in_use(s); else cache_clear_in_use(s);
-    }
+    for (auto it = more_.rbegin(); it != more_.rend(); ++it) put_back(*it);
+    for (int i = count_ - 1; i >= 0; --i) put_back(inline_[i]);
   }
   void mark(sob* s) {
-    marks_.push_back({s->name, s->world, in_use(s)});
+    Mark m;
+    copy_cut(m.name, sizeof m.name, s->name);
+    copy_cut(m.world, sizeof m.world, s->world);
+    m.was = in_use(s);
+    if (count_ < kInline) inline_[count_++] = m;
+    else more_.push_back(m);
     cache_mark_in_use(s);
   }
 
  private:
   struct Mark {
-    std::string name, world;
+    char name[kNameBuffer];
+    char world[kWorldBuffer];
     bool was;
   };
-  std::vector<Mark> marks_;
+  static void put_back(const Mark& m) {
+    sob* s = cache_lookup(m.name, m.world);
+    if (s == nullptr) return;
+    if (m.was) cache_mark_in_use(s); else cache_clear_in_use(s);
+  }
+  // A send marks the receiver and the method's owner: both fit without a heap allocation.
+  static constexpr int kInline = 2;
+  Mark inline_[kInline];
+  int count_ = 0;
+  std::vector<Mark> more_;
 };
 
 // The running method's receiver and owner, restored on every path out.
@@ -79,10 +91,10 @@ class MethodScope {
       : saved_(current_method()) {
     CurrentMethod& m = current_method();
     m.running = true;
-    std::snprintf(m.receiver, sizeof m.receiver, "%s", rname);
-    std::snprintf(m.receiver_world, sizeof m.receiver_world, "%s", rworld);
-    std::snprintf(m.owner, sizeof m.owner, "%s", oname);
-    std::snprintf(m.owner_world, sizeof m.owner_world, "%s", oworld);
+    copy_cut(m.receiver, sizeof m.receiver, rname);
+    copy_cut(m.receiver_world, sizeof m.receiver_world, rworld);
+    copy_cut(m.owner, sizeof m.owner, oname);
+    copy_cut(m.owner_world, sizeof m.owner_world, oworld);
   }
   ~MethodScope() { current_method() = saved_; }
   MethodScope(const MethodScope&) = delete;
@@ -164,7 +176,10 @@ Attempt attempt_holder(SendState& st, const char* hname, const char* hworld, boo
   ok = ok && (pv.second == nullptr || body != nullptr);
   if (!ok) return Attempt::kFail;
   sob* owner = pv.referenced != nullptr ? pv.referenced : holder;
-  std::string oname = owner->name, oworld = owner->world;
+  // Copied: the body may swap the owner's record out.
+  char oname[kNameBuffer], oworld[kWorldBuffer];
+  copy_cut(oname, sizeof oname, owner->name);
+  copy_cut(oworld, sizeof oworld, owner->world);
   bool owner_line = false;
   if (st.traced) {
     trace_line(true, 0, st.receiver, "Receiver", nullptr, 0);
@@ -175,7 +190,7 @@ Attempt attempt_holder(SendState& st, const char* hname, const char* hworld, boo
     if (st.parts->options != nullptr) trace_line(false, 0, nullptr, "CUT", text_of(st.parts->options), 0);
     trace_line(false, 0, nullptr, "=> Msg", st.key.c_str(), 0);
     if ((owner->flags & kObjTraced) && ((owner->flags >> 16) & kWorldTraced)) {
-      std::string o = id_of(oname.c_str(), oworld.c_str());
+      std::string o = id_of(oname, oworld);
       trace_line(false, 0, nullptr, "M-Owner", o.c_str(), 0);
       owner_line = true;
     }
@@ -207,7 +222,7 @@ Attempt attempt_holder(SendState& st, const char* hname, const char* hworld, boo
     return Attempt::kFail;
   }
   if (m != 0) {
-    err_print(17, {st.key.c_str(), oname.c_str(), oworld.c_str()});
+    err_print(17, {st.key.c_str(), oname, oworld});
     finish_attempt(false);
     return Attempt::kNoMatch;
   }
@@ -218,7 +233,7 @@ Attempt attempt_holder(SendState& st, const char* hname, const char* hworld, boo
   if (owner_line) trace_bindings(vl);
   Val* value = nullptr;
   {
-    MethodScope scope(st.obj_name.c_str(), st.obj_world.c_str(), oname.c_str(), oworld.c_str());
+    MethodScope scope(st.obj_name.c_str(), st.obj_world.c_str(), oname, oworld);
     enter_used(vl);
     EvalRec er;
     Ctx body_cx{vl, &er, cx.pos, cx.sp};
@@ -258,12 +273,14 @@ int run_holders(SendState& st, Ctx& cx, bool with_vas, std::vector<std::string>*
       return 0;
     }
     *found_any = true;
-    std::string h = id_of(r.name1_buf, r.world1_buf);
-    bool skip = std::find(tried.begin(), tried.end(), h) != tried.end();
+    // The id "name/world" is only built when a list has to be searched or kept: the usual send
+    // answers from its first holder.
+    bool need_id = !tried.empty() || seen != nullptr;
+    std::string h = need_id ? id_of(r.name1_buf, r.world1_buf) : std::string();
+    bool skip = need_id && std::find(tried.begin(), tried.end(), h) != tried.end();
     if (!skip && seen != nullptr && !with_vas)
       skip = std::find(seen->begin(), seen->end(), h) != seen->end();
     if (!skip) {
-      tried.push_back(h);
       if (seen != nullptr && with_vas) {
         if (static_cast<int>(seen->size()) >= kMaxOwnersSeen) {
           std::printf("Buffer methownsv overflow\n");
@@ -272,8 +289,8 @@ int run_holders(SendState& st, Ctx& cx, bool with_vas, std::vector<std::string>*
         }
         seen->push_back(h);
       }
-      std::string hname = r.name1_buf, hworld = r.world1_buf;
-      Attempt a = attempt_holder(st, hname.c_str(), hworld.c_str(), iterating, cx);
+      // r is this loop's own record: its buffers stay put while the holder runs.
+      Attempt a = attempt_holder(st, r.name1_buf, r.world1_buf, iterating, cx);
       if (a == Attempt::kFail) {
         if (iterating) end_iteration();
         return 1;
@@ -282,6 +299,9 @@ int run_holders(SendState& st, Ctx& cx, bool with_vas, std::vector<std::string>*
         if (iterating) end_iteration();
         return 0;
       }
+      // Only a later round reads the tried list, so it is filled only when there is one.
+      if (!need_id) h = id_of(r.name1_buf, r.world1_buf);
+      tried.push_back(std::move(h));
       if (a == Attempt::kNoMatch && !iterating) {
         // The first mismatch turns the send into an iteration over every holder.
         iterating = true;

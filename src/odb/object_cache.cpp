@@ -46,10 +46,20 @@ Cache& cache() {
 
 constexpr int32_t kClosingSlot = kHsobSlots;
 
+// The key "name/world" (cut to the buffer) is joined by hand: every lookup of a send comes here.
 int home_slot(const char* name, const char* world) {
   char key[kNameBuffer + kWorldBuffer + 2];
-  std::snprintf(key, sizeof key, "%s/%s", name, world);
-  return hash_name(key, kHsobHome);
+  std::size_t n = 0;
+  auto put = [&](const char* t, std::size_t len) {
+    len = std::min(len, sizeof key - 1 - n);
+    std::memcpy(key + n, t, len);
+    n += len;
+  };
+  put(name, std::strlen(name));
+  put("/", 1);
+  put(world, std::strlen(world));
+  key[n] = '\0';
+  return hash_name(key, n, kHsobHome);
 }
 
 bool same_object(const sob* s, const char* name, const char* world) {
@@ -405,8 +415,8 @@ bool enter_record(sob* s) {
 // A fresh record, charged and entered, placed by `place` (null: at the head).
 sob* make_record(const char* name, const char* world, bool after_in_use) {
   auto* s = new sob();
-  std::snprintf(s->name, sizeof s->name, "%s", name);
-  std::snprintf(s->world, sizeof s->world, "%s", world);
+  copy_cut(s->name, sizeof s->name, name);
+  copy_cut(s->world, sizeof s->world, world);
   s->method_pool.owner = s;
   s->slot_pool.owner = s;
   cache().live.insert(s);

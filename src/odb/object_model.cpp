@@ -5,15 +5,19 @@
 
 namespace quarn {
 
+// One pass over the name (every tree request that names a world checks it): a name longer
+// than the limit is too long whatever it holds.
 NameCheck check_world_name(const char* name) {
   if (name == nullptr || name[0] == 0) return NameCheck::kEmpty;
-  std::size_t len = std::strlen(name);
-  if (len > static_cast<std::size_t>(kMaxWorldName)) return NameCheck::kTooLong;
-  if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return NameCheck::kNotPlain;
-  for (std::size_t i = 0; i < len; ++i) {
-    unsigned char c = static_cast<unsigned char>(name[i]);
-    if (c == '/' || c == '\\' || c < 0x20 || c == 0x7f) return NameCheck::kNotPlain;
+  bool plain = true;
+  std::size_t len = 0;
+  for (; name[len] != 0; ++len) {
+    if (len == static_cast<std::size_t>(kMaxWorldName)) return NameCheck::kTooLong;
+    unsigned char c = static_cast<unsigned char>(name[len]);
+    if (c == '/' || c == '\\' || c < 0x20 || c == 0x7f) plain = false;
   }
+  if (!plain) return NameCheck::kNotPlain;
+  if (name[0] == '.' && (len == 1 || (len == 2 && name[1] == '.'))) return NameCheck::kNotPlain;
   return NameCheck::kOk;
 }
 

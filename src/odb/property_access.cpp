@@ -41,7 +41,7 @@ bool is_receiver(const sob* s) {
 }
 
 void cut_name(const char* name, char out[kNameBuffer]) {
-  std::snprintf(out, kNameBuffer, "%s", name != nullptr ? name : "");
+  copy_cut(out, kNameBuffer, name != nullptr ? name : "");
 }
 
 // The node named `name` in `list`, searched from `start` (when it is in the list) round to it.
@@ -173,7 +173,7 @@ int follow_reference(sob* s, int kind, PropValue* here, uint16_t access_mask, bo
   if (rc != kPropFound && rc != kPropViaReference) return rc;
   if (rc == kPropFound) {
     out->referenced = target;
-    std::snprintf(out->referenced_name, sizeof out->referenced_name, "%s", pname);
+    copy_cut(out->referenced_name, sizeof out->referenced_name, pname);
   }
   (void)s;
   return kPropViaReference;
@@ -209,7 +209,7 @@ int resolve_object_name(const char* text, ObjectId* out) {
     if (r.result == kResultNoDatabase) report_request(r);
     return 1;
   }
-  std::snprintf(out->world, sizeof out->world, "%s", r.world1_buf);
+  copy_cut(out->world, sizeof out->world, r.world1_buf);
   out->any_world = false;
   return 0;
 }
@@ -384,7 +384,7 @@ namespace {
 PropertyNode* new_node(sob* s, const char* name, int kind, uint16_t flags, int32_t version) {
   if (cache_charge(s, sizeof(PropertyNode)) != 0) return nullptr;
   auto* n = new PropertyNode();
-  std::snprintf(n->rec.name, sizeof n->rec.name, "%s", name);
+  copy_cut(n->rec.name, sizeof n->rec.name, name);
   n->rec.kind = kind;
   n->flags = flags;
   n->version = version;

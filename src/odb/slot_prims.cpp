@@ -25,12 +25,29 @@ namespace {
 
 // --- Common steps ----------------------------------------------------------------------------
 
-// The cells of an evaluated argument chain, one entry per cell.
-std::vector<Val*> cells_of(Val* chain) {
-  std::vector<Val*> out;
-  for (Val* v = chain; v != nullptr && !is_one(v); v = v->next) out.push_back(v);
-  return out;
-}
+// The cells of an evaluated argument chain, one entry per cell. Messages have a few arguments,
+// and the slot primitives run on every slot access, so the first ones are kept inline.
+class Cells {
+ public:
+  explicit Cells(Val* chain) {
+    for (Val* v = chain; v != nullptr && !is_one(v); v = v->next) {
+      if (count_ < kInline) inline_[count_] = v;
+      else more_.push_back(v);
+      ++count_;
+    }
+  }
+  std::size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  Val* operator[](std::size_t i) const { return i < kInline ? inline_[i] : more_[i - kInline]; }
+
+ private:
+  static constexpr std::size_t kInline = 8;
+  Val* inline_[kInline] = {};
+  std::size_t count_ = 0;
+  std::vector<Val*> more_;
+};
+
+Cells cells_of(Val* chain) { return Cells(chain); }
 
 // The text a value stands for as a name (names, strings, selectors, numbers); false otherwise.
 bool text_arg(const Val* v, std::string* out) {
@@ -78,7 +95,7 @@ Val* raw_argument(Val* selector, std::size_t index) {
 
 // A result pattern is taken as written: its variables are targets, not values. An argument
 // computed by an expression gives the pattern its value.
-Val* result_pattern(Val* selector, const std::vector<Val*>& a, std::size_t index) {
+Val* result_pattern(Val* selector, const Cells& a, std::size_t index) {
   if (index >= a.size()) return nullptr;
   Val* raw = raw_argument(selector, index);
   if (raw != nullptr && raw->Typ == T_VAR) return raw;
@@ -159,7 +176,7 @@ struct SearchWords {
   std::size_t next = 0;  // index of the slot name among the arguments
 };
 
-bool read_search_words(const std::vector<Val*>& a, sob* s, int vas_msg, int os_msg, SearchWords* w) {
+bool read_search_words(const Cells& a, sob* s, int vas_msg, int os_msg, SearchWords* w) {
   std::size_t i = 0;
   if (i < a.size() && is_name(a[i], "VAS")) {
     sob* v = i + 1 < a.size() ? object_arg(a[i + 1], kWorldReadMask, kObjReadMask) : nullptr;
@@ -214,8 +231,8 @@ int visit_slot_holders(sob* s, const char* name, int options, const SearchWords&
   tree_request(r);
   int rc = 0;
   while (holder_found(r)) {
-    std::string hn = r.name1_buf, hw = r.world1_buf;
-    if (visit(hn.c_str(), hw.c_str()) || !iterating) break;
+    // r is this function's own record: its buffers stay put while the holder is visited.
+    if (visit(r.name1_buf, r.world1_buf) || !iterating) break;
     TreeRequest n;
     n.code = kCodeIterNext;
     tree_request(n);
@@ -320,7 +337,7 @@ int prim_get_value(int variant, Val** result, Val* receiver, Val* selector, Ctx&
   if (g.trace_on) g.argtrace = 1;
   if (args == nullptr) return PRIM_FAIL;
   if (!g.odb_open) return closed_database(result, cx);
-  std::vector<Val*> a = cells_of(args);
+  Cells a = cells_of(args);
   sob* s = object_arg(recv, kWorldReadMask, kObjReadMask);
   if (s == nullptr) return give_nil(result, cx);
   SearchWords w;
@@ -328,7 +345,9 @@ int prim_get_value(int variant, Val** result, Val* receiver, Val* selector, Ctx&
   std::string name;
   if (w.next >= a.size() || !text_arg(a[w.next], &name)) return give_nil(result, cx);
   std::size_t rest = w.next + 1;
-  std::string who = s->name, where = s->world;
+  char who[kNameBuffer], where[kWorldBuffer];  // the object, by name: bodies may swap it out
+  copy_cut(who, sizeof who, s->name);
+  copy_cut(where, sizeof where, s->world);
   Val* found = nullptr;
   bool have = false;
   if (variant != kGd) {
@@ -343,7 +362,7 @@ int prim_get_value(int variant, Val** result, Val* receiver, Val* selector, Ctx&
   if (!have) {
     auto search = [&](int options) {
       return visit_slot_holders(s, name.c_str(), options, w, [&](const char* hn, const char* hw) {
-        if (variant == kGd && std::strcmp(hn, who.c_str()) == 0 && std::strcmp(hw, where.c_str()) == 0)
+        if (variant == kGd && std::strcmp(hn, who) == 0 && std::strcmp(hw, where) == 0)
           return false;
         int status = 0;
         sob* h = refer_to(hn, hw, 0, kWorldReadMask, kObjReadMask, &status);
@@ -357,7 +376,7 @@ int prim_get_value(int variant, Val** result, Val* receiver, Val* selector, Ctx&
     };
     int options = w.options;
     if (search(options) != 0) return PRIM_FAIL;
-    s = cache_lookup(who.c_str(), where.c_str());
+    s = cache_lookup(who, where);
     if (!have && w.vas_from_slot && s != nullptr) {
       w.vas_name.clear();
       if (search(options & ~kSendViewedAs) != 0) return PRIM_FAIL;
@@ -372,7 +391,7 @@ int prim_get_value(int variant, Val** result, Val* receiver, Val* selector, Ctx&
   Val* value = have ? copy_value(found, nullptr, cx.sp, false) : new_nil(cx.sp);
   if (value == nullptr) return PRIM_FAIL;
   if (variant == kGev && have) {
-    std::string env = who + "/" + where;
+    std::string env = std::string(who) + "/" + where;
     if (targets != nullptr && is_name(targets, "env:") && rest + 1 < a.size()) {
       if (sob* e = object_arg(a[rest + 1], 0, 0)) env = full_name(e);
       targets = result_pattern(selector, a, rest + 2);
@@ -430,7 +449,7 @@ int prim_put_value(int variant, Val** result, Val* receiver, Val* selector, Ctx&
   if (g.trace_on) g.argtrace = 1;
   if (args == nullptr) return PRIM_FAIL;
   if (!g.odb_open) return closed_database(result, cx);
-  std::vector<Val*> a = cells_of(args);
+  Cells a = cells_of(args);
   sob* s = object_arg(recv, kWorldWriteMask, kObjWriteMask);
   if (s == nullptr) return give_nil(result, cx);
   SearchWords w;
@@ -439,7 +458,9 @@ int prim_put_value(int variant, Val** result, Val* receiver, Val* selector, Ctx&
   if (w.next + 1 >= a.size() || !text_arg(a[w.next], &name)) return give_nil(result, cx);
   Val* value = copy_cell(a[w.next + 1], cx.sp);
   if (value == nullptr) return PRIM_FAIL;
-  std::string who = s->name, where = s->world;
+  char who[kNameBuffer], where[kWorldBuffer];  // the object, by name: bodies may swap it out
+  copy_cut(who, sizeof who, s->name);
+  copy_cut(where, sizeof where, s->world);
   Val* store = value;
   if (variant == 1) {
     bool decided = false;
@@ -455,7 +476,7 @@ int prim_put_value(int variant, Val** result, Val* receiver, Val* selector, Ctx&
       Val* def = pv.first != nullptr ? copy_value(pv.first, nullptr, cx.sp, false) : nullptr;
       int level = w.all ? ++g.undo_level : 0;
       Val* out = nullptr;
-      sob* me = cache_lookup(who.c_str(), where.c_str());
+      sob* me = cache_lookup(who, where);
       int arc = me == nullptr ? 1 : apply_definition(me, name.c_str(), def, value, cx, &out);
       if (w.all) {
         // Each holder's computation is an undoable step: undone when it refuses or fails.
@@ -475,10 +496,10 @@ int prim_put_value(int variant, Val** result, Val* receiver, Val* selector, Ctx&
       return true;
     });
     if (rc != 0) return PRIM_FAIL;
-    s = cache_lookup(who.c_str(), where.c_str());
+    s = cache_lookup(who, where);
     if (s == nullptr) return give_nil(result, cx);
     if (decided && refused) {
-      if (world_traced(s)) err_print(348, {name.c_str(), who.c_str(), where.c_str()});
+      if (world_traced(s)) err_print(348, {name.c_str(), who, where});
       return give_nil(result, cx);
     }
   }
@@ -629,7 +650,7 @@ int prim_delete(int variant, Val** result, Val* receiver, Val* selector, Ctx& cx
     return PRIM_FAIL;
   }
   if (!g.odb_open) return closed_database(result, cx);
-  std::vector<Val*> a = cells_of(args);
+  Cells a = cells_of(args);
   std::string name;
   if (a.empty() || !text_arg(a[0], &name)) return give_nil(result, cx);
   sob* s = object_arg(recv, kWorldWriteMask, kObjWriteMask);
@@ -681,7 +702,7 @@ int prim_get_definition(int variant, Val** result, Val* receiver, Val* selector,
   Val* args = eval_message_parts(&recv, receiver, selector, cx);
   if (args == nullptr) return PRIM_FAIL;
   if (!g.odb_open) return closed_database(result, cx);
-  std::vector<Val*> a = cells_of(args);
+  Cells a = cells_of(args);
   std::string name;
   if (a.empty() || !text_arg(a[0], &name)) return give_nil(result, cx);
   sob* s = object_arg(recv, kWorldReadMask, kObjReadMask);
@@ -728,7 +749,7 @@ int prim_pc(int, Val** result, Val* receiver, Val* selector, Ctx& cx) {
   Val* args = eval_message_parts(&recv, receiver, selector, cx);
   if (args == nullptr) return PRIM_FAIL;
   if (!g.odb_open) return closed_database(result, cx);
-  std::vector<Val*> a = cells_of(args);
+  Cells a = cells_of(args);
   std::string name;
   if (a.empty() || is_nil(a[0]) || !text_arg(a[0], &name)) {
     err_print(336);
@@ -768,7 +789,7 @@ int prim_refer(int, Val** result, Val* receiver, Val* selector, Ctx& cx) {
   Val* args = eval_message_parts(&recv, receiver, selector, cx);
   if (args == nullptr) return PRIM_FAIL;
   if (!g.odb_open) return closed_database(result, cx);
-  std::vector<Val*> a = cells_of(args);
+  Cells a = cells_of(args);
   std::string word;
   if (a.empty() || !text_arg(a[0], &word)) {
     err_print(61);
@@ -932,7 +953,7 @@ int prim_compile(int variant, Val** result, Val* receiver, Val* selector, Ctx& c
   Val* args = eval_message_parts(&recv, receiver, selector, cx);
   if (args == nullptr) return PRIM_FAIL;
   if (!g.odb_open) return closed_database(result, cx);
-  std::vector<Val*> a = cells_of(args);
+  Cells a = cells_of(args);
   sob* s = object_arg(recv, kWorldWriteMask, kObjWriteMask);
   if (s == nullptr) return give_nil(result, cx);
   bool on = variant == 1;
@@ -1047,7 +1068,7 @@ int prim_permit(int, Val** result, Val* receiver, Val* selector, Ctx& cx) {
   g.argtrace = saved;
   if (args == nullptr) return PRIM_FAIL;
   if (!g.odb_open) return closed_database(result, cx);
-  std::vector<Val*> a = cells_of(args);
+  Cells a = cells_of(args);
   std::string target, mode;
   if (!text_arg(recv, &target) || a.empty() || !text_arg(a[0], &mode)) return give_nil(result, cx);
   bool show = mode[0] == 's';

@@ -7,6 +7,7 @@
 // father; between worlds likewise in the other-worlds lists.
 #include <cstdio>
 #include <cstring>
+#include <deque>
 
 #include "odb/tree_ops.h"
 
@@ -17,14 +18,15 @@ bool same_text(const char* a, const char* b) {
   return a != nullptr && b != nullptr && std::strcmp(a, b) == 0;
 }
 
-using Visited = std::map<std::pair<int32_t, int32_t>, uint16_t>;
+using Visited = VisitMarks;
 
-bool seen(const Visited& v, const Node& n) {
-  auto it = v.find({n.world, n.wstg});
-  return it != v.end() && (it->second & record_bit(n.rec)) != 0;
+bool seen_at(const Visited& v, int32_t world, int32_t wstg, int32_t rec) {
+  return (v.bits(world, wstg) & record_bit(rec)) != 0;
 }
 
-void mark(Visited& v, int32_t world, int32_t wstg, uint16_t bits) { v[{world, wstg}] |= bits; }
+bool seen(const Visited& v, const Node& n) { return seen_at(v, n.world, n.wstg, n.rec); }
+
+void mark(Visited& v, int32_t world, int32_t wstg, uint16_t bits) { v.at(world, wstg) |= bits; }
 
 // The node of record `rec` of the Wstg where `l` is.
 Node sibling(const Located& l, int rec) {
@@ -42,7 +44,7 @@ bool same_wstg(const Located& a, const Located& b) { return a.world == b.world &
 uint8_t world_flags(int32_t world) { return tree().reg.at(world).flags; }
 
 // Takes the first element of `q` not yet visited, marking it; false when none is left.
-bool take_unvisited(std::deque<Node>& q, Visited& v, Node* out) {
+bool take_unvisited(NodeQueue& q, Visited& v, Node* out) {
   while (!q.empty()) {
     Node n = std::move(q.front());
     q.pop_front();
@@ -61,7 +63,7 @@ bool take_unvisited(std::deque<Node>& q, Visited& v, Node* out) {
 int isa(const Node& obj, const Node& target, int* world_err, bool* world_error) {
   tree_trace("isa");
   *world_error = false;
-  std::deque<Node> q1, q2;
+  NodeQueue q1, q2;
   Visited visited;
   Node cur = obj;
   mark(visited, cur.world, cur.wstg, record_bit(cur.rec));
@@ -97,11 +99,15 @@ int isa(const Node& obj, const Node& target, int* world_err, bool* world_error) 
 
 namespace {
 
+// A node is only built for a father that is queued.
 void enqueue_outside(SearchCtx& c, const Wstg& w, int rec) {
-  for (Node& n : aw_nodes(w, w.rec[rec].fath_same))
-    if (!seen(c.visited, n)) c.q1.push_back(std::move(n));
-  for (Node& n : aw_nodes(w, w.rec[rec].fath_other))
-    if (!seen(c.visited, n)) c.q2.push_back(std::move(n));
+  auto queue_into = [&](NodeQueue& q) {
+    return [&](const AwtabEntry& e) {
+      if (!seen_at(c.visited, e.world, e.wstg, e.record)) q.push_back(aw_node(w, e));
+    };
+  };
+  for_each_aw(w, w.rec[rec].fath_same, queue_into(c.q1));
+  for_each_aw(w, w.rec[rec].fath_other, queue_into(c.q2));
 }
 
 // The candidates of one step from `cur` (resident at `l`), in visiting order: the object
@@ -115,7 +121,7 @@ void plan_step(SearchCtx& c, const Located& l, const Node& cur, bool first) {
     return;
   }
   bool direct = (c.options & kOptDirectFathers) != 0;
-  uint16_t& marks = c.visited[{cur.world, cur.wstg}];
+  uint16_t& marks = c.visited.at(cur.world, cur.wstg);  // nothing is marked while it is held
   for (int a : by_dense_desc(w, direct ? w.fath[cur.rec] : w.anc[cur.rec])) {
     if (marks & record_bit(a)) continue;
     marks |= record_bit(a);

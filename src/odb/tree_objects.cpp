@@ -292,18 +292,19 @@ bool aw_remove(Wstg& w, int32_t* head, int32_t world, const char* name) {
   return false;
 }
 
+Node aw_node(const Wstg& w, const AwtabEntry& e) {
+  const char* t = w.nbtab.text(e.name);
+  Node n;
+  n.world = e.world;
+  n.wstg = e.wstg;
+  n.rec = e.record;
+  n.name = t ? t : "";
+  return n;
+}
+
 std::vector<Node> aw_nodes(const Wstg& w, int32_t head) {
   std::vector<Node> out;
-  for (int32_t e = head, steps = 0; e != -1 && steps <= static_cast<int32_t>(w.awtab.size());
-       e = w.awtab[e].next, ++steps) {
-    const char* t = w.nbtab.text(w.awtab[e].name);
-    Node n;
-    n.world = w.awtab[e].world;
-    n.wstg = w.awtab[e].wstg;
-    n.rec = w.awtab[e].record;
-    n.name = t ? t : "";
-    out.push_back(std::move(n));
-  }
+  for_each_aw(w, head, [&](const AwtabEntry& e) { out.push_back(aw_node(w, e)); });
   return out;
 }
 
@@ -343,11 +344,12 @@ void V_delbits(Wstg& w) {
   }
 }
 
-std::vector<int> by_dense_desc(const Wstg& w, uint16_t mask) {
-  std::vector<int> out;
-  for (int d = kObjectsPerWstg - 1; d >= 0; --d) {
+DenseList by_dense_desc(const Wstg& w, uint16_t mask) {
+  DenseList out;
+  if (mask == 0) return out;
+  for (int d = kObjectsPerWstg - 1; d >= 0 && out.count < kObjectsPerWstg; --d) {
     int r = w.dense_table[d];
-    if (r >= 0 && r < kObjectsPerWstg && (mask & record_bit(r))) out.push_back(r);
+    if (r >= 0 && r < kObjectsPerWstg && (mask & record_bit(r))) out.rec[out.count++] = r;
   }
   return out;
 }

@@ -78,12 +78,29 @@ int aw_append(Wstg& w, int32_t* head, const Node& other);
 bool aw_remove(Wstg& w, int32_t* head, int32_t world, const char* name);
 // The nodes of the list at *head, in stored order.
 std::vector<Node> aw_nodes(const Wstg& w, int32_t head);
+// Calls visit(entry) for each Awtab entry of the list at *head, in stored order, without
+// building the nodes (the searches look at most entries only to skip them).
+template <typename Visit>
+void for_each_aw(const Wstg& w, int32_t head, Visit visit) {
+  for (int32_t e = head, steps = 0; e != -1 && steps <= static_cast<int32_t>(w.awtab.size());
+       e = w.awtab[e].next, ++steps)
+    visit(w.awtab[e]);
+}
+// The node an Awtab entry names.
+Node aw_node(const Wstg& w, const AwtabEntry& e);
 // Renumbers the records of a Wstg in topological order.
 void topsort(Wstg& w);
 // Recomputes every ancestor row from the father rows.
 void V_delbits(Wstg& w);
-// Records of a Wstg in order of falling dense number, among `mask`.
-std::vector<int> by_dense_desc(const Wstg& w, uint16_t mask);
+// Records of a Wstg in order of falling dense number, among `mask`. At most one per record, so
+// they fit in place: every search step asks for them.
+struct DenseList {
+  int rec[kObjectsPerWstg];
+  int count = 0;
+  const int* begin() const { return rec; }
+  const int* end() const { return rec + count; }
+};
+DenseList by_dense_desc(const Wstg& w, uint16_t mask);
 
 // --- Graph (tree_graph.cpp) ----------------------------------------------------------------
 // is-a: 0 yes, 7 no, or a world error number (*world_error set).

@@ -7,30 +7,25 @@
 
 namespace quarn {
 
-Tree& tree() {
-  static Tree* t = new Tree();  // lives for the whole run; never destroyed at exit
-  return *t;
-}
-
 void tree_trace(const char* routine) {
   if (tree().trace) std::printf("%s\n", routine);
 }
 
 HoldSet::~HoldSet() {
   Tree& t = tree();
-  for (int32_t r : main_) --t.main[r].hold;
-  for (int32_t r : pool_) --t.pool[r].hold;
+  main_.each([&](int32_t r) { --t.main[r].hold; });
+  pool_.each([&](int32_t r) { --t.pool[r].hold; });
 }
 
 void HoldSet::main_row(int32_t row) {
   ++tree().main[row].hold;
-  main_.push_back(row);
+  main_.add(row);
 }
 
 void HoldSet::pool_row(int32_t row) {
   Tree& t = tree();
   ++t.pool[row].hold;
-  pool_.push_back(row);
+  pool_.add(row);
   if (t.pool[row].main_row >= 0) main_row(t.pool[row].main_row);
 }
 

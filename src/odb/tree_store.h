@@ -15,7 +15,8 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
+#include <algorithm>
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <string>
@@ -56,15 +57,107 @@ struct Node {
   std::string name;
 };
 
+// A first-in first-out list of search nodes. Every holder search (one or more per message send)
+// makes three, and most hold a node or two: the first nodes live inside the queue, the rest in
+// a vector, so a short search allocates nothing for them (std::deque allocates even when empty).
+class NodeQueue {
+ public:
+  bool empty() const { return head_ == size_; }
+  Node& front() { return head_ < kInline ? inline_[head_] : more_[head_ - kInline]; }
+  void push_back(Node n) {
+    if (size_ < kInline) inline_[size_] = std::move(n);
+    else more_.push_back(std::move(n));
+    ++size_;
+  }
+  void pop_front() {
+    ++head_;
+    if (head_ == size_) {
+      clear();
+    } else if (head_ >= kInline + kCompactAfter && (head_ - kInline) * 2 >= more_.size()) {
+      // Taken nodes are dropped in bulk, so a long search keeps only what is still queued.
+      more_.erase(more_.begin(), more_.begin() + static_cast<std::ptrdiff_t>(head_ - kInline));
+      head_ = kInline;
+      size_ = kInline + more_.size();
+    }
+  }
+  void clear() {
+    more_.clear();
+    head_ = size_ = 0;
+  }
+
+ private:
+  static constexpr std::size_t kInline = 2;
+  static constexpr std::size_t kCompactAfter = 32;
+  Node inline_[kInline];
+  std::vector<Node> more_;
+  std::size_t head_ = 0;  // the front, counted over inline_ then more_
+  std::size_t size_ = 0;
+};
+
+// The records visited by a search, per (world, world string): a bit per record. A search
+// usually touches one or two world strings, which are kept inline and looked up in order;
+// beyond that the entries move to a sorted vector (a std::map would allocate per entry).
+class VisitMarks {
+ public:
+  uint16_t bits(int32_t world, int32_t wstg) const {
+    if (sorted_.empty()) {
+      for (int i = 0; i < count_; ++i)
+        if (inline_[i].world == world && inline_[i].wstg == wstg) return inline_[i].bits;
+      return 0;
+    }
+    auto it = lower(world, wstg);
+    return it != sorted_.end() && it->world == world && it->wstg == wstg ? it->bits : 0;
+  }
+  // The bits of (world, wstg), entered as 0 when new. The reference lasts until the next entry.
+  uint16_t& at(int32_t world, int32_t wstg) {
+    if (sorted_.empty()) {
+      for (int i = 0; i < count_; ++i)
+        if (inline_[i].world == world && inline_[i].wstg == wstg) return inline_[i].bits;
+      if (count_ < kInline) {
+        inline_[count_] = Entry{world, wstg, 0};
+        return inline_[count_++].bits;
+      }
+      sorted_.assign(inline_, inline_ + count_);
+      std::sort(sorted_.begin(), sorted_.end(), [](const Entry& x, const Entry& y) {
+        return std::pair{x.world, x.wstg} < std::pair{y.world, y.wstg};
+      });
+    }
+    auto it = lower(world, wstg);
+    if (it == sorted_.end() || it->world != world || it->wstg != wstg)
+      it = sorted_.insert(it, Entry{world, wstg, 0});
+    return it->bits;
+  }
+
+ private:
+  struct Entry {
+    int32_t world;
+    int32_t wstg;
+    uint16_t bits;
+  };
+  static bool before(const Entry& e, const std::pair<int32_t, int32_t>& k) {
+    return std::pair{e.world, e.wstg} < k;
+  }
+  std::vector<Entry>::const_iterator lower(int32_t world, int32_t wstg) const {
+    return std::lower_bound(sorted_.begin(), sorted_.end(), std::pair{world, wstg}, before);
+  }
+  std::vector<Entry>::iterator lower(int32_t world, int32_t wstg) {
+    return std::lower_bound(sorted_.begin(), sorted_.end(), std::pair{world, wstg}, before);
+  }
+  static constexpr int kInline = 4;
+  Entry inline_[kInline] = {};
+  int count_ = 0;
+  std::vector<Entry> sorted_;  // all the entries once there are more than kInline
+};
+
 // The breadth-first state of one search or iteration over the inheritance graph.
 struct SearchCtx {
   Node start;
   std::string prop;
   uint8_t kind = 0;
   int32_t options = 0;
-  std::deque<Node> q1, q2;
-  std::map<std::pair<int32_t, int32_t>, uint16_t> visited;
-  std::deque<Node> pending;  // candidates of the current step, in visiting order
+  NodeQueue q1, q2;
+  VisitMarks visited;
+  NodeQueue pending;  // candidates of the current step, in visiting order
   bool started = false;
   bool finished = false;
 };
@@ -84,7 +177,11 @@ struct Tree {
   uint8_t world_protection = 0;
 };
 
-Tree& tree();
+// Inline: every tree routine asks for it, several times per request.
+inline Tree& tree() {
+  static Tree* t = new Tree();  // lives for the whole run; never destroyed at exit
+  return *t;
+}
 
 // Prints the routine's name when the tree trace is on.
 void tree_trace(const char* routine);
@@ -100,7 +197,27 @@ class HoldSet {
   void pool_row(int32_t row);
 
  private:
-  std::vector<int32_t> main_, pool_;
+  // The rows held, in order. A request step holds a handful, and several HoldSets are made
+  // per message send, so the first few live inside the object instead of on the heap.
+  class Rows {
+   public:
+    void add(int32_t row) {
+      if (count_ < kInline) inline_[count_++] = row;
+      else more_.push_back(row);
+    }
+    template <typename F>
+    void each(F f) const {
+      for (int i = 0; i < count_; ++i) f(inline_[i]);
+      for (int32_t r : more_) f(r);
+    }
+
+   private:
+    static constexpr int kInline = 8;
+    int32_t inline_[kInline] = {};
+    int count_ = 0;
+    std::vector<int32_t> more_;
+  };
+  Rows main_, pool_;
 };
 
 // --- Paths ---------------------------------------------------------------------------------

@@ -139,9 +139,17 @@ sob* own_record(const ObjectId& id, int32_t hint, uint32_t world_mask, uint32_t 
   return cache_lookup(id.name, id.world);
 }
 
-int arc_code(int base, const char* son_world, const char* father_world) {
+// The request that adds (kCodeAddArc) or removes (kCodeRemoveArc) the arc son -> father, in
+// the variant of the two worlds.
+TreeRequest arc_request(int base, const ObjectId& son, const ObjectId& father) {
   bool same = false;
-  return base + tree_variant(son_world, father_world, tree_current_world(), &same);
+  TreeRequest r;
+  r.code = base + tree_variant(son.world, father.world, tree_current_world(), &same);
+  r.name1 = son.name;
+  r.world1 = son.world;
+  r.name2 = father.name;
+  r.world2 = father.world;
+  return r;
 }
 
 // The elements of a value: a list's elements, or the value itself.
@@ -163,30 +171,20 @@ int drop_record(const ObjectId& id);
 
 // Adds the arc son -> father. 0 done; 1 refused (reported); -1 give up.
 int add_arc(const ObjectId& son, const ObjectId& father, bool create) {
-  TreeRequest r;
-  r.code = arc_code(kCodeAddArc, son.world, father.world);
-  r.name1 = son.name;
-  r.world1 = son.world;
-  r.name2 = father.name;
-  r.world2 = father.world;
+  TreeRequest r = arc_request(kCodeAddArc, son, father);
   r.result = create ? 1 : 0;
   tree_request(r);
   if (r.result >= 0) {
     if (create || journal_arc(kJournalAddArc, son, father) == 0) return 0;
-    TreeRequest back = r;
-    back.code = arc_code(kCodeRemoveArc, son.world, father.world);
+    TreeRequest back = arc_request(kCodeRemoveArc, son, father);
+    back.result = r.result;
     tree_request(back);
     return -1;  // the arc could not be journaled: taken back, the primitive fails
   }
   int err = -r.result;
   bool tolerated = err == 7 || err == 9 || err == 4 || err == 11 || create;
   if (!tolerated) {
-    TreeRequest undo;
-    undo.code = arc_code(kCodeRemoveArc, son.world, father.world);
-    undo.name1 = son.name;
-    undo.world1 = son.world;
-    undo.name2 = father.name;
-    undo.world2 = father.world;
+    TreeRequest undo = arc_request(kCodeRemoveArc, son, father);
     tree_request(undo);
   }
   return report_request(r) != 0 ? -1 : 1;
@@ -459,12 +457,7 @@ int prim_darc(int, Val** result, Val* receiver, Val* selector, Ctx& cx) {
   if (refer_to(son.name, son.world, p.receiver->Typ, kWorldWriteMask, kObjWriteMask, &status) ==
       nullptr)
     return dbprim::give_nil_to(result, targets, cx);
-  TreeRequest r;
-  r.code = arc_code(kCodeRemoveArc, son.world, father.world);
-  r.name1 = son.name;
-  r.world1 = son.world;
-  r.name2 = father.name;
-  r.world2 = father.world;
+  TreeRequest r = arc_request(kCodeRemoveArc, son, father);
   tree_request(r);
   if (r.result < 0) {
     if (report_request(r) != 0) return PRIM_FAIL;
@@ -476,8 +469,7 @@ int prim_darc(int, Val** result, Val* receiver, Val* selector, Ctx& cx) {
     int journaled = 0;
     std::vector<ObjectId> last_father{father};
     if (journal_delete_object(son.name, son.world, &last_father, &journaled) != 0) {
-      TreeRequest back = r;
-      back.code = arc_code(kCodeAddArc, son.world, father.world);
+      TreeRequest back = arc_request(kCodeAddArc, son, father);
       back.result = 1;
       tree_request(back);
       return PRIM_FAIL;
@@ -486,8 +478,7 @@ int prim_darc(int, Val** result, Val* receiver, Val* selector, Ctx& cx) {
   } else {
     if (sob* s = cache_lookup(son.name, son.world); s != nullptr) cache_mark_changed(s);
     if (journal_arc(kJournalRemoveArc, son, father) != 0) {
-      TreeRequest back = r;
-      back.code = arc_code(kCodeAddArc, son.world, father.world);
+      TreeRequest back = arc_request(kCodeAddArc, son, father);
       back.result = 0;
       tree_request(back);
       return PRIM_FAIL;

@@ -2,6 +2,8 @@
 // scanned lines, and the primitives driven through the reader and the evaluator on real files.
 #include <dirent.h>
 #include <gtest/gtest.h>
+
+#include "../fixtures/core/interpreter_fixture.h"
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -195,18 +197,7 @@ class FilePrims : public ::testing::Test {
   // Evaluates every expression of `text` under the test's one variable list; the printed
   // (re-readable) result of the last, or "FAIL".
   std::string run(const std::string& text) {
-    Val* exprs = read_text(text.c_str(), &sp_);
-    if (exprs == nullptr) return "READ FAILED";
-    std::string last;
-    for (Val* e = exprs; e != nullptr; e = e->next) {
-      Ctx cx{vl_, &er_, &pos_, &sp_};
-      Val* saved_next = e->next;
-      Val* r = evaluate(e, cx);
-      e->next = saved_next;
-      last = r == nullptr ? "FAIL" : print_to_string(r, kModeReadable, false);
-      if (r == nullptr) break;
-    }
-    return last;
+    return testing_support::eval_text(text, vl_, &er_, &pos_, &sp_);
   }
 
   // `run` with standard output captured into *out.

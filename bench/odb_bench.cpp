@@ -19,9 +19,9 @@
 #include "core/reader.h"
 #include "core/varl.h"
 #include "core/varnames.h"
-#include "odb/database.h"
-#include "odb/object_cache.h"
-#include "odb/object_prims.h"
+#include "odb/db/database.h"
+#include "odb/cache/object_cache.h"
+#include "odb/prims/object_prims.h"
 
 namespace {
 

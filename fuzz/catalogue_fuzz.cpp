@@ -13,7 +13,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "host/catalogue.h"
+#include "core/catalogue.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 //   file(GLOB QUARN_ODB_SOURCES "${QUARN_SRC}/odb/*.cpp")
 //   add_executable(odb_files_fuzz odb_files_fuzz.cpp ${QUARN_ODB_SOURCES}
 //     "${QUARN_SRC}/core/varnames.cpp" "${QUARN_SRC}/core/pool.cpp"
-//     "${QUARN_SRC}/core/interp.cpp" "${QUARN_SRC}/host/catalogue.cpp")
+//     "${QUARN_SRC}/core/interp.cpp" "${QUARN_SRC}/core/catalogue.cpp")
 // with the include directories and options of catalogue_fuzz.
 #include <cstddef>
 #include <cstdint>

@@ -10,7 +10,7 @@
 #include "core/interp.h"
 #include "core/reader.h"
 #include "host/output.h"
-#include "odb/database.h"
+#include "odb/db/database.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "core/printer.h"
 #include "core/send.h"
 #include "core/varl.h"
-#include "host/catalogue.h"
+#include "core/catalogue.h"
 
 namespace quarn {
 namespace {

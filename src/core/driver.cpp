@@ -19,7 +19,7 @@
 #include "core/reader.h"
 #include "core/varl.h"
 #include "core/varnames.h"
-#include "host/catalogue.h"
+#include "core/catalogue.h"
 #include "host/output.h"
 
 namespace quarn {

@@ -11,7 +11,7 @@
 #include "core/pool.h"
 #include "core/prims.h"
 #include "core/varnames.h"
-#include "host/catalogue.h"
+#include "core/catalogue.h"
 
 namespace quarn {
 namespace {

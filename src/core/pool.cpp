@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "core/interp.h"
-#include "host/catalogue.h"
+#include "core/catalogue.h"
 
 namespace quarn {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "core/varnames.h"
-#include "host/catalogue.h"
+#include "core/catalogue.h"
 
 namespace quarn {
 namespace {

@@ -7,7 +7,7 @@
 #include "core/interp.h"
 #include "core/prims.h"
 #include "core/varnames.h"
-#include "host/catalogue.h"
+#include "core/catalogue.h"
 
 namespace quarn {
 namespace {

@@ -6,7 +6,7 @@
 #include "core/prims.h"
 #include "core/printer.h"
 #include "core/varl.h"
-#include "host/catalogue.h"
+#include "core/catalogue.h"
 
 namespace quarn {
 namespace {

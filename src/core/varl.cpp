@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/interp.h"
-#include "host/catalogue.h"
+#include "core/catalogue.h"
 
 namespace quarn {
 

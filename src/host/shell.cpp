@@ -7,7 +7,7 @@
 #include "core/interp.h"
 #include "core/pool.h"
 #include "core/prims.h"
-#include "host/catalogue.h"
+#include "core/catalogue.h"
 #include "host/output.h"
 
 namespace quarn {

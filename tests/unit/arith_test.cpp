@@ -17,7 +17,7 @@
 #include "core/value.h"
 #include "core/varl.h"
 #include "core/varnames.h"
-#include "host/catalogue.h"
+#include "core/catalogue.h"
 
 namespace quarn {
 namespace {

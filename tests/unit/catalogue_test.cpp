@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "core/interp.h"
-#include "host/catalogue.h"
+#include "core/catalogue.h"
 
 namespace quarn {
 namespace {

@@ -12,7 +12,7 @@
 #include "core/reader.h"
 #include "core/varl.h"
 #include "core/varnames.h"
-#include "host/catalogue.h"
+#include "core/catalogue.h"
 
 namespace quarn {
 namespace {

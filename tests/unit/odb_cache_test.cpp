@@ -9,7 +9,7 @@
 
 #include "../fixtures/odb/cache_fixture.h"
 #include "core/varnames.h"
-#include "odb/stored_form.h"
+#include "odb/cache/stored_form.h"
 
 namespace quarn::odbtest {
 namespace {

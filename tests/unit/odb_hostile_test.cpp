@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "../fixtures/odb/hostile.h"
-#include "host/catalogue.h"
+#include "core/catalogue.h"
 
 namespace quarn::odbtest {
 namespace {

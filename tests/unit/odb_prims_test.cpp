@@ -22,13 +22,13 @@
 #include "core/reader.h"
 #include "core/varl.h"
 #include "core/varnames.h"
-#include "odb/console_answer.h"
-#include "odb/database.h"
-#include "odb/db_lock.h"
-#include "odb/odb_catalogue.h"
-#include "odb/odb_file.h"
-#include "odb/object_prims.h"
-#include "odb/tree_request.h"
+#include "odb/prims/console_answer.h"
+#include "odb/db/database.h"
+#include "odb/db/db_lock.h"
+#include "odb/db/odb_catalogue.h"
+#include "odb/format/odb_file.h"
+#include "odb/prims/object_prims.h"
+#include "odb/tree/tree_request.h"
 
 namespace quarn {
 namespace {

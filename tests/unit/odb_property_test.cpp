@@ -8,7 +8,7 @@
 
 #include "../fixtures/odb/cache_fixture.h"
 #include "core/interp.h"
-#include "odb/stored_form.h"
+#include "odb/cache/stored_form.h"
 
 namespace quarn::odbtest {
 namespace {

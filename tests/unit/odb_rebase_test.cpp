@@ -10,8 +10,8 @@
 
 #include "../fixtures/odb/tree_fixture.h"
 #include "core/varnames.h"
-#include "odb/world_registry.h"
-#include "odb/wstg.h"
+#include "odb/format/world_registry.h"
+#include "odb/format/wstg.h"
 
 namespace quarn::odbtest {
 namespace {

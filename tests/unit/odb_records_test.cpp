@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "odb/byte_order.h"
-#include "odb/main_world.h"
-#include "odb/name_block.h"
-#include "odb/object_file.h"
-#include "odb/odb_file.h"
-#include "odb/world_registry.h"
-#include "odb/wstg.h"
+#include "odb/format/byte_order.h"
+#include "odb/format/main_world.h"
+#include "odb/format/name_block.h"
+#include "odb/format/object_file.h"
+#include "odb/format/odb_file.h"
+#include "odb/format/world_registry.h"
+#include "odb/format/wstg.h"
 
 namespace quarn {
 namespace {

@@ -12,8 +12,8 @@
 #include "core/prims.h"
 #include "core/varl.h"
 #include "core/varnames.h"
-#include "odb/method_send.h"
-#include "odb/odb_hooks.h"
+#include "odb/prims/method_send.h"
+#include "odb/prims/odb_hooks.h"
 
 namespace quarn::odbtest {
 namespace {

@@ -7,9 +7,9 @@
 #include "../fixtures/odb/cache_fixture.h"
 #include "core/interp.h"
 #include "core/match.h"
-#include "odb/list_objects.h"
-#include "odb/method_send.h"
-#include "odb/password_gate.h"
+#include "odb/prims/list_objects.h"
+#include "odb/prims/method_send.h"
+#include "odb/prims/password_gate.h"
 
 namespace quarn::odbtest {
 namespace {

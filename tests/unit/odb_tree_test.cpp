@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "../fixtures/odb/tree_fixture.h"
-#include "host/catalogue.h"
-#include "odb/tree_request.h"
+#include "core/catalogue.h"
+#include "odb/tree/tree_request.h"
 
 namespace quarn::odbtest {
 namespace {

@@ -22,12 +22,12 @@
 #include "core/reader.h"
 #include "core/varl.h"
 #include "core/varnames.h"
-#include "odb/byte_order.h"
-#include "odb/cards.h"
-#include "odb/console_answer.h"
-#include "odb/database.h"
-#include "odb/undo_journal.h"
-#include "odb/undo_store.h"
+#include "odb/format/byte_order.h"
+#include "odb/prims/cards.h"
+#include "odb/prims/console_answer.h"
+#include "odb/db/database.h"
+#include "odb/undo/undo_journal.h"
+#include "odb/undo/undo_store.h"
 
 namespace quarn {
 namespace {

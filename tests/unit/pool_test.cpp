@@ -9,7 +9,7 @@
 
 #include "core/printer.h"
 #include "core/reader.h"
-#include "host/catalogue.h"
+#include "core/catalogue.h"
 
 namespace quarn {
 namespace {

@@ -14,7 +14,7 @@
 #include "core/prims.h"
 #include "core/printer.h"
 #include "core/varnames.h"
-#include "host/catalogue.h"
+#include "core/catalogue.h"
 
 namespace quarn {
 namespace {

@@ -1,0 +1,720 @@
+#include "odb/cache/object_cache.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <unordered_set>
+
+#include "core/interp.h"
+#include "core/objref.h"
+#include "core/varnames.h"
+#include "core/catalogue.h"
+#include "odb/format/object_file.h"
+#include "odb/cache/stored_form.h"
+#include "odb/tree/tree_request.h"
+
+namespace quarn {
+namespace {
+
+// One Hsob slot: the next slot of the same chain (0 = end) and the record (null = free).
+struct HsobSlot {
+  int32_t link = 0;
+  sob* rec = nullptr;
+};
+
+struct OpenFile {
+  std::string world;
+  bool writable = true;
+};
+
+struct Cache {
+  OdbFileSystem* fs = nullptr;
+  std::vector<HsobSlot> hsob = std::vector<HsobSlot>(kHsobSlots + 1);
+  int nr_hsob = 0;
+  sob* head = nullptr;  // Hsobkopf
+  sob* tail = nullptr;
+  std::vector<OpenFile> files;  // most recently used first
+  uint64_t own_bytes = 0;
+  bool swapping = false;  // a swap-out is running (its own allocations must not recurse)
+  std::unordered_set<const sob*> live;  // every record the cache holds, to validate handles
+};
+
+Cache& cache() {
+  static Cache* c = new Cache();  // lives for the whole run
+  return *c;
+}
+
+constexpr int32_t kClosingSlot = kHsobSlots;
+
+// The key "name/world" (cut to the buffer) is joined by hand: every lookup of a send comes here.
+int home_slot(const char* name, const char* world) {
+  char key[kNameBuffer + kWorldBuffer + 2];
+  std::size_t n = 0;
+  auto put = [&](const char* t, std::size_t len) {
+    len = std::min(len, sizeof key - 1 - n);
+    std::memcpy(key + n, t, len);
+    n += len;
+  };
+  put(name, std::strlen(name));
+  put("/", 1);
+  put(world, std::strlen(world));
+  key[n] = '\0';
+  return hash_name(key, n, kHsobHome);
+}
+
+bool same_object(const sob* s, const char* name, const char* world) {
+  return std::strcmp(s->name, name) == 0 && std::strcmp(s->world, world) == 0;
+}
+
+// --- Recency list --------------------------------------------------------------------------
+
+void unlink_record(sob* s) {
+  Cache& c = cache();
+  if (s->prev != nullptr) s->prev->next = s->next; else if (c.head == s) c.head = s->next;
+  if (s->next != nullptr) s->next->prev = s->prev; else if (c.tail == s) c.tail = s->prev;
+  s->prev = s->next = nullptr;
+}
+
+void link_after(sob* s, sob* before) {
+  Cache& c = cache();
+  s->prev = before;
+  s->next = before != nullptr ? before->next : c.head;
+  if (s->next != nullptr) s->next->prev = s; else c.tail = s;
+  if (before != nullptr) before->next = s; else c.head = s;
+}
+
+void move_to_tail(sob* s) {
+  unlink_record(s);
+  link_after(s, cache().tail);
+}
+
+// --- Hsob ----------------------------------------------------------------------------------
+
+// A free slot after `from` (wrapping to slot 1; slot 0 is never an overflow slot, its number
+// would read as the end of a chain). -1 when the table is full.
+int32_t free_slot_after(int32_t from) {
+  Cache& c = cache();
+  for (int32_t i = from + 1; i < kClosingSlot; ++i)
+    if (c.hsob[i].rec == nullptr && c.hsob[i].link == 0) return i;
+  for (int32_t i = 1; i <= from && i < kClosingSlot; ++i)
+    if (c.hsob[i].rec == nullptr && c.hsob[i].link == 0) return i;
+  return -1;
+}
+
+// One attempt to claim a slot: the slot, -1 when the table is full, -2 on a fatal defect.
+int32_t try_claim(sob* s) {
+  Cache& c = cache();
+  int32_t i = home_slot(s->name, s->world);
+  if (c.hsob[i].rec == nullptr) return i;
+  for (int steps = 0;; ++steps) {
+    if (steps > kHsobSlots) {
+      // A loop: cut the chain here. Every record on it stays reachable from its home slot
+      // because records are only ever appended behind the slots visited so far.
+      std::printf("+++++++++++++++++HASH LOOP!++++++++++++  Rpt=%d   \n\n", steps);
+      c.hsob[i].link = 0;
+      break;
+    }
+    int32_t next = c.hsob[i].link;
+    if (next == 0) break;
+    if (next == -1) {
+      std::printf("CLAIM HASH next coli is -1 \n");
+      c.hsob[i].link = 0;
+      break;
+    }
+    if (next < 0 || next > kClosingSlot) {
+      std::printf("Fatal Hsob Table full 0 !! nrHsob =%d\n", c.nr_hsob);
+      return -2;
+    }
+    if (next == kClosingSlot) {
+      std::printf("Fatal Hsob Table full 1 !! nrHsob =%d\n", c.nr_hsob);
+      return -2;
+    }
+    i = next;
+    if (c.hsob[i].rec == nullptr) return i;
+  }
+  int32_t f = free_slot_after(i);
+  if (f < 0) return -1;
+  c.hsob[i].link = f;
+  return f;
+}
+
+void destroy_nodes(PropertyNode* n) {
+  while (n != nullptr) {
+    PropertyNode* next = n->next;
+    if (n->image) release_pool(n->image.get());
+    delete n;
+    n = next;
+  }
+}
+
+// Step 8 of a swap-out, and the end of every record: pools, slot, handle, memory.
+void destroy_record(sob* s) {
+  Cache& c = cache();
+  unlink_record(s);
+  if (s->hsob_slot >= 0) {
+    c.hsob[s->hsob_slot].rec = nullptr;
+    --c.nr_hsob;
+  }
+  release_pool(&s->method_pool);
+  release_pool(&s->slot_pool);
+  destroy_nodes(s->lost);
+  destroy_nodes(s->slots);
+  destroy_nodes(s->methods);
+  if (s->handle != 0) objref_release(s->handle);
+  c.live.erase(s);
+  PoolCounters& pc = pool_counters();
+  pc.object_bytes -= std::min(pc.object_bytes, s->charged_bytes);
+  c.own_bytes -= std::min(c.own_bytes, s->charged_bytes);
+  delete s;
+}
+
+uint64_t whole_blocks(uint64_t bytes) { return (bytes + kBlockSize - 1) / kBlockSize * kBlockSize; }
+
+uint64_t record_bytes(const sob& s) {
+  uint64_t n = sizeof(sob);
+  for (const PropertyNode* list : {s.lost, s.slots, s.methods})
+    for (const PropertyNode* p = list; p != nullptr; p = p->next) n += sizeof(PropertyNode) + p->text.size();
+  return n;
+}
+
+// --- Tree helpers ----------------------------------------------------------------------------
+
+int32_t read_eofbnr(const char* world) {
+  TreeRequest r;
+  r.code = kCodeGetEof;
+  r.world1 = world;
+  tree_request(r);
+  return r.result;
+}
+
+bool store_eofbnr(const char* world, int32_t eof) {
+  TreeRequest r;
+  r.code = kCodePutEof;
+  r.world1 = world;
+  r.result = eof;
+  tree_request(r);
+  return r.result >= 0;
+}
+
+bool store_first_block(const sob* s, int32_t first) {
+  TreeRequest r;
+  r.code = kCodeSetFirstBlock;
+  r.name1 = s->name;
+  r.world1 = s->world;
+  r.result = first;
+  tree_request(r);
+  return r.result >= 0;
+}
+
+std::vector<Father> fathers_of(const sob* s) {
+  std::vector<Father> out;
+  spkette list{nullptr, nullptr, nullptr, 0, kScratchPool, nullptr};
+  TreeRequest r;
+  r.code = kCodeFathers;
+  r.name1 = s->name;
+  r.world1 = s->world;
+  r.list_pool = &list;
+  tree_request(r);
+  for (const Val* v = r.list; v != nullptr && !is_one(v); v = v->next) {
+    if (!is_text_type(v->Typ) || v->tep == nullptr) continue;
+    std::string id = text_of(v);
+    std::size_t slash = id.rfind('/');
+    if (slash == std::string::npos) continue;
+    out.push_back({id.substr(0, slash), id.substr(slash + 1)});
+  }
+  release_pool(&list);
+  return out;
+}
+
+Status chain_last(OdbFileSystem& fs, const std::string& path, int32_t first, int32_t eof,
+                  int32_t* last) {
+  std::vector<uint8_t> ignored;
+  return read_block_chain(fs, path, first, eof, &ignored, last);
+}
+
+// Releases the chains of compiled images dropped since the last write.
+Status release_images(sob* s, const std::string& path, int32_t eof) {
+  Cache& c = cache();
+  while (!s->released_images.empty()) {
+    int32_t first = s->released_images.back();
+    if (first >= 0) {
+      int32_t last = first;
+      Status st = chain_last(*c.fs, path, first, eof, &last);
+      if (st.ok()) st = release_object_chain(*c.fs, path, eof, first, last, save_state(s));
+      if (!st.ok()) return st;
+    }
+    s->released_images.pop_back();
+  }
+  return Status::Ok();
+}
+
+// Writes every loaded compiled image into a chain of its own (the old chain is released).
+Status write_images(sob* s, const std::string& path, int32_t* eof) {
+  Cache& c = cache();
+  for (PropertyNode* list : {s->slots, s->methods}) {
+    for (PropertyNode* n = list; n != nullptr; n = n->next) {
+      if (!(n->flags & kPropCompiled) || !n->parsed) continue;
+      std::string text = property_text(*n, n->rec.kind);
+      std::vector<uint8_t> bytes(text.begin(), text.end());
+      int32_t old_last = -1;
+      if (n->image_block >= 0) {
+        Status st = chain_last(*c.fs, path, n->image_block, *eof, &old_last);
+        if (!st.ok()) return st;
+      }
+      int32_t first = -1, last = -1;
+      Status st = write_block_chain(*c.fs, path, n->image_block, old_last, bytes, eof, &first, &last);
+      if (!st.ok()) return st;
+      n->image_block = first;
+    }
+  }
+  return Status::Ok();
+}
+
+// Step 7 of a swap-out (and the body of write all): 0 done (or nothing to do), 1 failed.
+int write_back(sob* s) {
+  Cache& c = cache();
+  uint32_t st = save_state(s);
+  bool rewrite = st == kSaveChanged || (st == kSaveUnchanged && (s->flags & kObjListObject));
+  if (!(st == kSaveNew || rewrite || st == kSaveDeletedStored)) return 0;
+  int open = cache_open_object_file(s->world);
+  if (open < 0) return 1;
+  if (open == 1 || !s->writable) {
+    if (g.error_report) std::printf("File object %s/%s is protected\n", s->name, s->world);
+    return 0;
+  }
+  int32_t eof = read_eofbnr(s->world);
+  if (eof < 0) {
+    std::printf("SW Feof == FNIL\n");
+    return 1;
+  }
+  int32_t eof_before = eof;
+  std::string path = object_file_path(s->world);
+  Status status = release_images(s, path, eof);
+  if (status.ok() && st == kSaveDeletedStored) {
+    if (s->first_block >= 0) {
+      int32_t last = s->last_block;
+      if (last < 0) status = chain_last(*c.fs, path, s->first_block, eof, &last);
+      if (status.ok())
+        status = release_object_chain(*c.fs, path, eof, s->first_block, last, static_cast<int>(st));
+    }
+    if (status.ok()) s->first_block = s->last_block = -1;
+  } else if (status.ok()) {
+    status = write_images(s, path, &eof);
+    std::vector<uint8_t> form;
+    if (status.ok()) form = encode_stored_form(*s, fathers_of(s));
+    bool fresh = st == kSaveNew || s->first_block < 0;
+    int32_t first = -1, last = -1;
+    if (status.ok())
+      status = write_block_chain(*c.fs, path, fresh ? -1 : s->first_block,
+                                 fresh ? -1 : s->last_block, form, &eof, &first, &last);
+    if (status.ok() && first != s->first_block && !store_first_block(s, first))
+      status = Status::Corruption("the tree refused the first block");
+    if (status.ok()) {
+      s->first_block = first;
+      s->last_block = last;
+    }
+  }
+  if (eof != eof_before && !store_eofbnr(s->world, eof) && status.ok())
+    status = Status::Corruption("the tree refused the eofbnr");
+  if (!status.ok()) return 1;
+  if (st != kSaveDeletedStored) s->flags = (s->flags & ~kObjSaveStateMask) | kSaveUnchanged;
+  return 0;
+}
+
+sob* pick_victim() {
+  for (sob* s = cache().tail; s != nullptr; s = s->prev)
+    if (!in_use(s) || is_deleted(s)) return s;
+  return nullptr;
+}
+
+int swap_out_hook(void* owner) {
+  if (cache().swapping) return 0;  // the write-back's own scratch blocks: a small overshoot
+  return cache_make_room(static_cast<sob*>(owner));
+}
+
+}  // namespace
+
+// --- Set-up ----------------------------------------------------------------------------------
+
+void cache_attach(OdbFileSystem* fs) {
+  cache_reset();
+  cache().fs = fs;
+  set_swap_out_hook(swap_out_hook);
+}
+
+OdbFileSystem* cache_file_system() { return cache().fs; }
+
+void cache_reset() {
+  Cache& c = cache();
+  while (c.head != nullptr) destroy_record(c.head);
+  for (HsobSlot& h : c.hsob) h = HsobSlot{};
+  c.hsob[kClosingSlot].link = -1;
+  c.nr_hsob = 0;
+  c.files.clear();
+  c.own_bytes = 0;
+}
+
+// --- Lookup ----------------------------------------------------------------------------------
+
+sob* cache_lookup(const char* name, const char* world) {
+  Cache& c = cache();
+  int32_t i = home_slot(name, world);
+  for (int steps = 0; steps <= kHsobSlots; ++steps) {
+    sob* s = c.hsob[i].rec;
+    if (s != nullptr && same_object(s, name, world)) return s;
+    int32_t next = c.hsob[i].link;
+    if (next <= 0 || next >= kClosingSlot) return nullptr;
+    i = next;
+  }
+  return nullptr;
+}
+
+sob* cache_record_of_handle(int32_t typ) {
+  void* rec = objref_record(typ);
+  if (rec == nullptr) return nullptr;
+  // Only records that are still cached count: the handle table is shared with other records.
+  auto* s = static_cast<sob*>(rec);
+  return cache().live.count(s) != 0 ? s : nullptr;
+}
+
+int32_t cache_handle(sob* s) {
+  if (s->handle == 0) s->handle = objref_handle(s);
+  return s->handle;
+}
+
+void cache_touch(sob* s) {
+  if (cache().head == s) return;
+  unlink_record(s);
+  link_after(s, nullptr);
+}
+
+namespace {
+
+// Enters a record into Hsob (claiming a slot, swapping out when the table is full).
+bool enter_record(sob* s) {
+  Cache& c = cache();
+  for (;;) {
+    int32_t slot = try_claim(s);
+    if (slot >= 0) {
+      c.hsob[slot].rec = s;
+      s->hsob_slot = slot;
+      ++c.nr_hsob;
+      return true;
+    }
+    if (slot == -2) return false;
+    std::printf("CLAIM Hsob No Hsobj Hashtable free\n");
+    err_print(193);
+    std::printf("nrHsob =%d\n", c.nr_hsob);
+    if (cache_swap_out_one(s) != 0) {
+      std::printf("Fatal Hsob Table full !! nrHsob =%d\n", c.nr_hsob);
+      return false;
+    }
+  }
+}
+
+// A fresh record, charged and entered, placed by `place` (null: at the head).
+sob* make_record(const char* name, const char* world, bool after_in_use) {
+  auto* s = new sob();
+  copy_cut(s->name, sizeof s->name, name);
+  copy_cut(s->world, sizeof s->world, world);
+  s->method_pool.owner = s;
+  s->slot_pool.owner = s;
+  cache().live.insert(s);
+  sob* before = nullptr;
+  if (after_in_use)
+    for (sob* r = cache().head; r != nullptr && in_use(r); r = r->next) before = r;
+  link_after(s, before);
+  s->flags |= kObjInUse;  // a full table swaps out another record, never this one
+  bool entered = enter_record(s);
+  s->flags &= ~kObjInUse;
+  if (!entered) {
+    destroy_record(s);
+    return nullptr;
+  }
+  return s;
+}
+
+// Compiled properties are read at once: each image chain holds the property's text.
+bool read_images(sob* s, const std::string& path, int32_t eof) {
+  Cache& c = cache();
+  for (PropertyNode* list : {s->lost, s->slots, s->methods}) {
+    for (PropertyNode* n = list; n != nullptr; n = n->next) {
+      if (!(n->flags & kPropCompiled)) continue;
+      std::vector<uint8_t> data;
+      int32_t last = -1;
+      Status st = read_block_chain(*c.fs, path, n->image_block, eof, &data, &last);
+      while (!data.empty() && data.back() == 0) data.pop_back();
+      if (st.ok() && data.empty()) st = Status::Corruption(path + ": empty compiled image");
+      if (!st.ok()) {
+        std::printf("%s/%s: %s\n", s->name, s->world, st.message().c_str());
+        return false;
+      }
+      n->text.assign(data.begin(), data.end());
+      n->text += '\0';
+      std::size_t z = n->text.find('\0');
+      std::snprintf(n->rec.name, sizeof n->rec.name, "%s", n->text.substr(0, z).c_str());
+      n->image = std::make_unique<spkette>(spkette{nullptr, nullptr, nullptr, 0, kObjectPool, s});
+    }
+  }
+  return true;
+}
+
+bool all_zero(const std::vector<uint8_t>& d) {
+  return std::all_of(d.begin(), d.end(), [](uint8_t b) { return b == 0; });
+}
+
+}  // namespace
+
+sob* cache_load(const char* name, const char* world, int32_t first_block) {
+  Cache& c = cache();
+  int open = cache_open_object_file(world);
+  if (open < 0) return nullptr;
+  int32_t eof = read_eofbnr(world);
+  if (eof < 0) {
+    std::printf("SW Feof == FNIL\n");
+    return nullptr;
+  }
+  std::vector<uint8_t> data;
+  int32_t last = -1;
+  std::string path = object_file_path(world);
+  Status st = read_block_chain(*c.fs, path, first_block, eof, &data, &last);
+  if (!st.ok()) {
+    std::printf("%s\n", st.message().c_str());
+    return nullptr;
+  }
+  sob* s = make_record(name, world, false);
+  if (s == nullptr) return nullptr;
+  s->first_block = first_block;
+  s->last_block = last;
+  s->writable = open == 0;
+  if (all_zero(data)) {
+    // A chain that was allocated but never written (the system object right after init:):
+    // an object without properties, to be written into that chain.
+    s->flags = kSaveChanged;
+  } else {
+    st = decode_stored_form(data, s);
+    if (!st.ok()) {
+      if (st.is_not_found()) {
+        std::size_t end = 0;
+        while (end < data.size() && end < kMaxObjectName && data[end] != 0) ++end;
+        std::string stored(reinterpret_cast<const char*>(data.data()), end);
+        err_print(182, {stored.c_str(), name, "/", world});
+      } else {
+        std::printf("%s/%s: %s\n", name, world, st.message().c_str());
+      }
+      destroy_record(s);
+      return nullptr;
+    }
+    s->flags = (s->flags & ~(kObjSaveStateMask | kObjInUse)) | kSaveUnchanged;
+    if (!read_images(s, path, eof)) {
+      destroy_record(s);
+      return nullptr;
+    }
+  }
+  if (cache_charge(s, record_bytes(*s)) != 0) {
+    destroy_record(s);
+    return nullptr;
+  }
+  return s;
+}
+
+sob* cache_new_object(const char* name, const char* world) {
+  if (cache_lookup(name, world) != nullptr) return nullptr;
+  sob* s = make_record(name, world, true);
+  if (s == nullptr) return nullptr;
+  s->flags = kSaveNew;
+
+  if (cache_charge(s, record_bytes(*s)) != 0) {
+    destroy_record(s);
+    return nullptr;
+  }
+  return s;
+}
+
+// --- Save states -----------------------------------------------------------------------------
+
+void cache_mark_changed(sob* s) {
+  // A deleted record stays deleted: turning it into "changed" would write a removed object's
+  // stored form back into a chain that is about to be released.
+  uint32_t st = save_state(s);
+  if (st != kSaveNew && !is_deleted(s)) s->flags = (s->flags & ~kObjSaveStateMask) | kSaveChanged;
+}
+
+void cache_mark_deleted(sob* s) {
+  // The blocks of its compiled images are released with its chain.
+  for (PropertyNode* list : {s->lost, s->slots, s->methods})
+    for (PropertyNode* n = list; n != nullptr; n = n->next)
+      if ((n->flags & kPropCompiled) && n->image_block >= 0) {
+        s->released_images.push_back(n->image_block);
+        n->image_block = -1;
+      }
+  uint32_t st = save_state(s) == kSaveNew ? kSaveDeletedNew : kSaveDeletedStored;
+  if (is_deleted(s)) st = save_state(s);
+  s->flags = (s->flags & ~kObjSaveStateMask) | st;
+}
+
+void cache_mark_read(sob* s) { s->flags = (s->flags & ~kObjSaveStateMask) | kSaveUnchanged; }
+void cache_mark_in_use(sob* s) { s->flags |= kObjInUse; }
+void cache_clear_in_use(sob* s) { s->flags &= ~kObjInUse; }
+
+// --- Swapping --------------------------------------------------------------------------------
+
+int cache_charge(sob* s, uint64_t bytes) {
+  uint64_t want = whole_blocks(s->charged_bytes + bytes);
+  if (want <= s->charged_bytes) return 0;
+  uint64_t more = want - s->charged_bytes;
+  PoolCounters& pc = pool_counters();
+  if (pc.object_bytes + more > kCacheBudget - 1) {
+    bool was = in_use(s);
+    cache_mark_in_use(s);  // the growing record itself is not the one to go
+    int rc = cache_make_room(s);
+    if (!was) cache_clear_in_use(s);
+    if (rc != 0) {
+      err_print(185);
+      err_print(186);
+      return 1;
+    }
+  }
+  pc.object_bytes += more;
+  cache().own_bytes += more;
+  s->charged_bytes = want;
+  return 0;
+}
+
+int cache_make_room(sob* asking) {
+  if (pool_counters().object_bytes <= kCacheBudget - 1) return 0;
+  if (cache_swap_out_one(asking) != 0) return 1;
+  for (int i = 0; i < 10; ++i)
+    if (cache_swap_out_one(asking) != 0) break;
+  return 0;
+}
+
+int cache_swap_out_one(sob* asking) {
+  Cache& c = cache();
+  if (c.head == nullptr) {
+    err_print(191);
+    return 1;
+  }
+  sob* victim = pick_victim();
+  if (victim == nullptr) {
+    std::printf("Last Obj=%s/%s Memory shortage!!! Fatal ", c.head->name, c.head->world);
+    err_print(187);
+    return 1;
+  }
+  if (asking != nullptr && victim != asking && same_object(victim, asking->name, asking->world))
+    victim = asking;
+  if (victim == asking && !is_deleted(victim)) {
+    err_print(192, {victim->name, victim->world});
+    cache_mark_in_use(victim);
+    return cache_swap_out_one(asking);
+  }
+  move_to_tail(victim);
+  bool was = c.swapping;
+  c.swapping = true;
+  int rc = write_back(victim);
+  c.swapping = was;
+  if (rc != 0) return 1;
+  destroy_record(victim);
+  return 0;
+}
+
+int cache_delete_object(sob* s) {
+  cache_mark_deleted(s);
+  cache_clear_in_use(s);
+  move_to_tail(s);
+  Cache& c = cache();
+  bool was = c.swapping;
+  c.swapping = true;
+  int rc = write_back(s);
+  c.swapping = was;
+  if (rc != 0) {
+    std::printf("%s/%s Cannot be swapped\n", s->name, s->world);
+    return 1;
+  }
+  destroy_record(s);
+  return 0;
+}
+
+int cache_write_all() {
+  Cache& c = cache();
+  bool was = c.swapping;
+  c.swapping = true;
+  int rc = 0;
+  for (sob* s = c.tail; s != nullptr; s = s->prev) {
+    if (is_deleted(s)) continue;  // their chains are released when they are swapped out
+    if (write_back(s) != 0) {
+      err_print(193);
+      rc = 1;
+      break;
+    }
+  }
+  c.swapping = was;
+  return rc;
+}
+
+int cache_swap_out_all() {
+  Cache& c = cache();
+  int rc = 0;
+  for (sob* s = c.head; s != nullptr; s = s->next) cache_clear_in_use(s);
+  while (c.tail != nullptr) {
+    if (cache_swap_out_one(nullptr) != 0) {
+      err_print(193);
+      rc = 1;
+      break;
+    }
+  }
+  c.files.clear();
+  return rc;
+}
+
+void cache_end_of_pass() {
+  Cache& c = cache();
+  int n = 0;
+  for (sob* s = c.head; s != nullptr; s = s->next) {
+    cache_clear_in_use(s);
+    ++n;
+  }
+  for (int excess = n - kCacheKeepAfterPass; excess > 0; --excess)
+    if (cache_swap_out_one(nullptr) != 0) break;
+}
+
+// --- Inspection ------------------------------------------------------------------------------
+
+int cache_count() { return cache().nr_hsob; }
+sob* cache_head() { return cache().head; }
+sob* cache_tail() { return cache().tail; }
+uint64_t cache_own_bytes() { return cache().own_bytes; }
+
+std::vector<std::string> cache_open_files() {
+  std::vector<std::string> out;
+  for (const OpenFile& f : cache().files) out.push_back(f.world);
+  return out;
+}
+
+int cache_open_object_file(const char* world) {
+  Cache& c = cache();
+  auto it = std::find_if(c.files.begin(), c.files.end(),
+                         [&](const OpenFile& f) { return f.world == world; });
+  if (it != c.files.end()) {
+    OpenFile f = *it;
+    c.files.erase(it);
+    c.files.insert(c.files.begin(), f);
+    return f.writable ? 0 : 1;
+  }
+  std::string path = object_file_path(world);
+  uint8_t link[4];
+  std::size_t got = 0;
+  if (c.fs == nullptr || !c.fs->read_at(path, 0, link, sizeof link, &got).ok() ||
+      got != sizeof link) {
+    err_print(189, {path.c_str()});
+    return -1;
+  }
+  // Opening for writing is tried by rewriting the first link word with its own value.
+  bool writable = c.fs->write_at(path, 0, link, sizeof link).ok();
+  if (!writable && g.error_report) std::printf("%s is read_only\n", path.c_str());
+  if (c.files.size() >= static_cast<std::size_t>(kOpenFileSlots)) c.files.pop_back();
+  c.files.insert(c.files.begin(), OpenFile{world, writable});
+  return writable ? 0 : 1;
+}
+
+}  // namespace quarn

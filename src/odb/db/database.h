@@ -1,0 +1,65 @@
+// The open database: which directory it is, its file layer, its lock, and the orchestration of
+// creating (init:), opening (load:), writing back (save:, shutdown) and closing it. Also the
+// installation of the database's side of the driver (quit procedure and pass upkeep) and of
+// the file primitives.
+//
+// Invariants:
+//  1. g.odb_open is set exactly while a database is attached: its directory exists, its lock
+//     is held, and the tree and the object cache reach its files through one file layer rooted
+//     at its directory. The process's working directory is never changed, so relative paths of
+//     the user (script files, output files) keep their meaning while a database is open.
+//  2. A failed open leaves no database open and the previous state of the disk untouched; a
+//     failed write-back leaves the database open with everything still in memory, so that a
+//     later save: can write it.
+//  3. The database name is at most 126 bytes: the path that init: received, or the base name
+//     that load: computed.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "odb/format/odb_file.h"
+
+namespace quarn {
+
+inline constexpr int kSaveModeClose = 0;
+inline constexpr int kSaveModeSave = 1;
+
+// The base name of a database path: the last component (a trailing "/" or "\" is cut off
+// first; after the last "/", else after the last "\", else after a drive colon, else the whole
+// path), cut at the first ".qrn" it contains.
+std::string database_base_name(const std::string& path);
+
+// Creates a new database in `dir`. 0 done (the database is open, TAVI current); 1 refused, a
+// message has been printed and nothing is open.
+int database_init(const std::string& dir);
+// Opens the database in `dir` (a directory, or a ".qrn" file in one) with `world` current.
+// Closes an open database first. 0 done; 1 refused (message printed, nothing open).
+int database_load(const std::string& dir, const char* world);
+// The write-back routine: save mode 1 writes every change and keeps the database open; save
+// mode 0 writes everything and closes it. 0 done; 1 failed (message printed, still open).
+int database_write_back(int save_mode);
+
+// The database name (invariant 3); empty when none is open.
+const std::string& database_name();
+// The absolute directory of the open database; empty when none is open.
+const std::string& database_dir();
+// The system-world trace bit (taken from TAVI/TAVI's traced flag when a database opens).
+bool system_world_traced();
+void set_system_world_traced(bool on);
+
+// The database's data directory: where the system bootstrap script lives (the ERROR directory
+// when it holds the script, else the installation's data directory).
+std::string system_script_path();
+
+// Tests put a layer between the database and its disk (fault injection). The function gets
+// the disk layer of the database being opened and returns the layer to use (not owned by the
+// database); null restores the plain disk layer.
+using FileLayerWrapper = OdbFileSystem* (*)(OdbFileSystem* disk);
+void set_database_file_wrapper(FileLayerWrapper wrapper);
+
+// Installs the quit procedure's update, the abandon step and the pass upkeep in the driver,
+// and the database services of the file primitives. Idempotent.
+void install_database_hooks();
+
+}  // namespace quarn

@@ -1,0 +1,69 @@
+// Main worlds (`Mainwdesc`): the names of all objects of one world, in object blocks of 16,
+// with the name blocks that hold the texts. One resident main world occupies one of the 201
+// `Mainwdesc` rows; its file is W/W (the world name twice).
+//
+// Main-world file, in order:
+//   1. the Mainwdesc record, 36 bytes (below);
+//   2. the name blocks of its Nbtab, Nbtabgroesse slots (name_block.h);
+//   3. Obblockanz object blocks of 364 bytes in list order, most recently used first
+//      (object_block.h); each carries its own number.
+//
+// `Mainwdesc` record (36 bytes, little-endian):
+//
+//   OFFSET  SIZE  MEANING
+//        0     4  address of the world's registry entry (R0 + 28 * entry)
+//        4     4  int32 Obblockanz, object blocks of the world
+//        8     4  address of the first ObjectBlock (rebuilt on read; written as 0)
+//       12     4  int32 state: 0 absent, 1 loaded, 2 changed (on disk, must not change)
+//       16     4  int32 pinned flag
+//       20     4  int32 previous row of the recency list
+//       24     4  int32 next row of the recency list
+//       28     4  address of the Nbtab (rebuilt on read; written as 0)
+//       32     4  int32 Nbtabgroesse
+//
+// Only Obblockanz and Nbtabgroesse are taken from the file; the other fields describe the
+// writer's memory.
+//
+// Invariants (checked when a main world is read):
+//  1. The block numbers are 0 .. Obblockanz-1, each once: block n is world string n + 1.
+//  2. No object name occurs twice in the world.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "odb/format/name_block.h"
+#include "odb/format/object_block.h"
+
+namespace quarn {
+
+inline constexpr int kMainwdescSize = 36;
+inline constexpr int kMwOffObblockanz = 4;
+inline constexpr int kMwOffState = 12;
+inline constexpr int kMwOffNbtabSize = 32;
+static_assert(kMwOffNbtabSize + 4 == kMainwdescSize);
+inline constexpr int kMaxObblocks = 1 << 20;  // a bound for hostile counts
+
+// Row states (on disk as the state field, must not change; also the Pool row states).
+inline constexpr int32_t kRowAbsent = 0;
+inline constexpr int32_t kRowLoaded = 1;
+inline constexpr int32_t kRowChanged = 2;
+
+struct MainWorld {
+  std::vector<std::unique_ptr<ObjectBlock>> blocks;  // list order, most recently used first
+  Nbtab nbtab;
+
+  void release();
+  // The block with number n, or null.
+  ObjectBlock* block_number(int32_t n);
+  // Moves the block at list position i to the front.
+  void to_front(std::size_t i);
+
+  // Appends the whole main-world file.
+  void encode(std::vector<uint8_t>& out, int32_t registry_address, int32_t state, int32_t prev,
+              int32_t next) const;
+  Status decode(const std::vector<uint8_t>& in);
+};
+
+}  // namespace quarn

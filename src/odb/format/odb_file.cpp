@@ -1,0 +1,287 @@
+#include "odb/format/odb_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace quarn {
+namespace {
+
+Status errno_status(const std::string& what, const std::string& path, int err) {
+  std::string m = what + " " + path + ": " + std::strerror(err);
+  if (err == ENOENT || err == ENOTDIR) return Status::NotFound(m);
+  if (err == ENOSPC || err == EDQUOT) return Status::NoSpace(m);
+  return Status::IoError(m);
+}
+
+// Closes the descriptor when the scope ends.
+struct Fd {
+  int fd;
+  explicit Fd(int f) : fd(f) {}
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+};
+
+}  // namespace
+
+// --- DiskFileSystem ----------------------------------------------------------------------
+
+std::string DiskFileSystem::full(const std::string& path) const {
+  return root_.empty() ? path : root_ + "/" + path;
+}
+
+Status DiskFileSystem::read_file(const std::string& path, std::vector<uint8_t>* out) {
+  out->clear();
+  Fd f(::open(full(path).c_str(), O_RDONLY | O_CLOEXEC));
+  if (f.fd < 0) return errno_status("cannot open", path, errno);
+  struct stat st {};
+  if (::fstat(f.fd, &st) != 0) return errno_status("cannot stat", path, errno);
+  if (!S_ISREG(st.st_mode)) return Status::IoError(path + " is not a file");
+  if (static_cast<uint64_t>(st.st_size) > kMaxReadFile)
+    return Status::Corruption(path + " is too large");
+  out->resize(static_cast<std::size_t>(st.st_size));
+  std::size_t got = 0;
+  while (got < out->size()) {
+    ssize_t n = ::read(f.fd, out->data() + got, out->size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno_status("cannot read", path, errno);
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  out->resize(got);
+  return Status::Ok();
+}
+
+Status DiskFileSystem::read_at(const std::string& path, uint64_t offset, uint8_t* dst,
+                               std::size_t size, std::size_t* got) {
+  *got = 0;
+  Fd f(::open(full(path).c_str(), O_RDONLY | O_CLOEXEC));
+  if (f.fd < 0) return errno_status("cannot open", path, errno);
+  while (*got < size) {
+    ssize_t n = ::pread(f.fd, dst + *got, size - *got, static_cast<off_t>(offset + *got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno_status("cannot read", path, errno);
+    if (n == 0) break;
+    *got += static_cast<std::size_t>(n);
+  }
+  return Status::Ok();
+}
+
+Status DiskFileSystem::write_at(const std::string& path, uint64_t offset, const uint8_t* src,
+                                std::size_t size) {
+  Fd f(::open(full(path).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
+  if (f.fd < 0) return errno_status("cannot open", path, errno);
+  std::size_t done = 0;
+  while (done < size) {
+    ssize_t n = ::pwrite(f.fd, src + done, size - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno_status("cannot write", path, errno);
+    if (n == 0) return Status::IoError("short write to " + path);
+    done += static_cast<std::size_t>(n);
+  }
+  if (::close(f.fd) != 0) {
+    f.fd = -1;
+    return errno_status("cannot close", path, errno);
+  }
+  f.fd = -1;
+  return Status::Ok();
+}
+
+Status DiskFileSystem::create_empty(const std::string& path) {
+  Fd f(::open(full(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  if (f.fd < 0) return errno_status("cannot create", path, errno);
+  return Status::Ok();
+}
+
+Status DiskFileSystem::remove_file(const std::string& path) {
+  if (::unlink(full(path).c_str()) != 0) return errno_status("cannot remove", path, errno);
+  return Status::Ok();
+}
+
+Status DiskFileSystem::rename_file(const std::string& from, const std::string& to) {
+  if (std::rename(full(from).c_str(), full(to).c_str()) != 0)
+    return errno_status("cannot rename", from, errno);
+  return Status::Ok();
+}
+
+Status DiskFileSystem::make_dir(const std::string& path) {
+  if (::mkdir(full(path).c_str(), 0777) == 0) return Status::Ok();
+  int err = errno;
+  struct stat st {};
+  if (err == EEXIST && ::stat(full(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    return Status::Ok();
+  return errno_status("cannot make directory", path, err);
+}
+
+Status DiskFileSystem::remove_dir(const std::string& path) {
+  if (::rmdir(full(path).c_str()) != 0)
+    return errno_status("cannot remove directory", path, errno);
+  return Status::Ok();
+}
+
+bool DiskFileSystem::exists(const std::string& path) {
+  struct stat st {};
+  return ::stat(full(path).c_str(), &st) == 0;
+}
+
+// --- MemFileSystem -----------------------------------------------------------------------
+
+bool MemFileSystem::parent_exists(const std::string& path) const {
+  std::size_t slash = path.rfind('/');
+  return slash == std::string::npos || dirs_.count(path.substr(0, slash)) != 0;
+}
+
+Status MemFileSystem::read_file(const std::string& path, std::vector<uint8_t>* out) {
+  auto it = files_.find(path);
+  if (it == files_.end()) {
+    out->clear();
+    return Status::NotFound("no file " + path);
+  }
+  *out = it->second;
+  return Status::Ok();
+}
+
+Status MemFileSystem::read_at(const std::string& path, uint64_t offset, uint8_t* dst,
+                              std::size_t size, std::size_t* got) {
+  *got = 0;
+  auto it = files_.find(path);
+  if (it == files_.end()) return Status::NotFound("no file " + path);
+  const auto& bytes = it->second;
+  if (offset >= bytes.size()) return Status::Ok();
+  std::size_t n = std::min<std::size_t>(size, bytes.size() - static_cast<std::size_t>(offset));
+  std::memcpy(dst, bytes.data() + offset, n);
+  *got = n;
+  return Status::Ok();
+}
+
+Status MemFileSystem::write_at(const std::string& path, uint64_t offset, const uint8_t* src,
+                               std::size_t size) {
+  if (!parent_exists(path)) return Status::NotFound("no directory for " + path);
+  if (offset > kMaxReadFile || size > kMaxReadFile)
+    return Status::NoSpace("memory file too large: " + path);
+  auto& bytes = files_[path];
+  std::size_t end = static_cast<std::size_t>(offset) + size;
+  if (bytes.size() < end) bytes.resize(end, 0);
+  if (size) std::memcpy(bytes.data() + offset, src, size);
+  return Status::Ok();
+}
+
+Status MemFileSystem::create_empty(const std::string& path) {
+  if (!parent_exists(path)) return Status::NotFound("no directory for " + path);
+  files_[path].clear();
+  return Status::Ok();
+}
+
+Status MemFileSystem::remove_file(const std::string& path) {
+  if (files_.erase(path) == 0) return Status::NotFound("no file " + path);
+  return Status::Ok();
+}
+
+Status MemFileSystem::rename_file(const std::string& from, const std::string& to) {
+  auto it = files_.find(from);
+  if (it == files_.end()) return Status::NotFound("no file " + from);
+  if (!parent_exists(to)) return Status::NotFound("no directory for " + to);
+  std::vector<uint8_t> bytes = std::move(it->second);
+  files_.erase(it);
+  files_[to] = std::move(bytes);
+  return Status::Ok();
+}
+
+Status MemFileSystem::make_dir(const std::string& path) {
+  if (!parent_exists(path)) return Status::NotFound("no parent for " + path);
+  if (files_.count(path)) return Status::IoError(path + " is a file");
+  dirs_.insert(path);
+  return Status::Ok();
+}
+
+Status MemFileSystem::remove_dir(const std::string& path) {
+  if (!dirs_.count(path)) return Status::NotFound("no directory " + path);
+  std::string prefix = path + "/";
+  for (const auto& f : files_)
+    if (f.first.compare(0, prefix.size(), prefix) == 0)
+      return Status::IoError("directory not empty: " + path);
+  dirs_.erase(path);
+  return Status::Ok();
+}
+
+bool MemFileSystem::exists(const std::string& path) {
+  return files_.count(path) != 0 || dirs_.count(path) != 0;
+}
+
+// --- FaultyFileSystem --------------------------------------------------------------------
+
+void FaultyFileSystem::fail_writes(Fault fault, int skip, std::string path_part) {
+  fault_ = fault;
+  skip_ = skip;
+  path_part_ = std::move(path_part);
+}
+
+Fault FaultyFileSystem::fault_for(const std::string& path) {
+  ++writes_seen_;
+  if (fault_ == Fault::kNone) return Fault::kNone;
+  if (!path_part_.empty() && path.find(path_part_) == std::string::npos) return Fault::kNone;
+  if (skip_ > 0) {
+    --skip_;
+    return Fault::kNone;
+  }
+  return fault_;
+}
+
+bool FaultyFileSystem::read_fails(const std::string& path) const {
+  return !read_fault_path_.empty() && path.find(read_fault_path_) != std::string::npos;
+}
+
+Status FaultyFileSystem::read_file(const std::string& path, std::vector<uint8_t>* out) {
+  if (read_fails(path)) {
+    out->clear();
+    return Status::IoError("injected read failure: " + path);
+  }
+  return inner_.read_file(path, out);
+}
+
+Status FaultyFileSystem::read_at(const std::string& path, uint64_t offset, uint8_t* dst,
+                                 std::size_t size, std::size_t* got) {
+  if (read_fails(path)) {
+    *got = 0;
+    return Status::IoError("injected read failure: " + path);
+  }
+  return inner_.read_at(path, offset, dst, size, got);
+}
+
+Status FaultyFileSystem::write_at(const std::string& path, uint64_t offset, const uint8_t* src,
+                                  std::size_t size) {
+  switch (fault_for(path)) {
+    case Fault::kNone: return inner_.write_at(path, offset, src, size);
+    case Fault::kNoSpace: return Status::NoSpace("injected: no space for " + path);
+    case Fault::kIoError: return Status::IoError("injected: I/O error on " + path);
+    case Fault::kShortWrite: {
+      Status s = inner_.write_at(path, offset, src, size / 2);
+      if (!s.ok()) return s;
+      return Status::IoError("injected: short write to " + path);
+    }
+  }
+  return Status::IoError("unknown fault");
+}
+
+Status FaultyFileSystem::create_empty(const std::string& path) {
+  Fault f = fault_for(path);
+  if (f == Fault::kNone) return inner_.create_empty(path);
+  if (f == Fault::kNoSpace) return Status::NoSpace("injected: no space for " + path);
+  return Status::IoError("injected: cannot create " + path);
+}
+
+Status FaultyFileSystem::rename_file(const std::string& from, const std::string& to) {
+  Fault f = fault_for(to);
+  if (f == Fault::kNone) return inner_.rename_file(from, to);
+  return Status::IoError("injected: cannot rename to " + to);
+}
+
+}  // namespace quarn

@@ -1,0 +1,141 @@
+// The file layer of the object database: the only way the tree and the object cache reach
+// the files of a database directory.
+//
+// Paths are relative to the database directory and use "/" as the separator on every
+// platform. Three implementations sit behind the interface:
+//  - DiskFileSystem: POSIX files under a root directory (the database directory, or "" for
+//    the working directory);
+//  - MemFileSystem: files and directories held in memory, for tests;
+//  - FaultyFileSystem: wraps another file system and injects failures (no space, short write,
+//    I/O error) into chosen writes or reads.
+//
+// Invariants:
+//  1. write_at never truncates: bytes beyond the written range keep their old contents. A
+//     file is emptied only by create_empty. (A crash-safe save writes a whole new file under a
+//     temporary name with create_empty + write_at and moves it into place with rename_file.)
+//  2. A write into a directory that does not exist fails with NotFound; nothing is created on
+//     the way.
+//  3. read_file refuses files larger than kMaxReadFile (Corruption): no database file of a sane
+//     database comes near it, and a hostile size must not exhaust memory.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "odb/format/odb_status.h"
+
+namespace quarn {
+
+inline constexpr std::size_t kMaxReadFile = 256u * 1024u * 1024u;
+
+class OdbFileSystem {
+ public:
+  virtual ~OdbFileSystem() = default;
+  // The whole file. NotFound when it does not exist.
+  virtual Status read_file(const std::string& path, std::vector<uint8_t>* out) = 0;
+  // Up to `size` bytes at `offset`; *got receives the number read (fewer at the end of file).
+  virtual Status read_at(const std::string& path, uint64_t offset, uint8_t* dst,
+                         std::size_t size, std::size_t* got) = 0;
+  // Writes all `size` bytes at `offset`, creating the file (mode 0666) if it is missing.
+  virtual Status write_at(const std::string& path, uint64_t offset, const uint8_t* src,
+                          std::size_t size) = 0;
+  // Creates the file empty, or empties it.
+  virtual Status create_empty(const std::string& path) = 0;
+  virtual Status remove_file(const std::string& path) = 0;
+  virtual Status rename_file(const std::string& from, const std::string& to) = 0;
+  // OK when the directory exists afterwards (also when it existed before).
+  virtual Status make_dir(const std::string& path) = 0;
+  virtual Status remove_dir(const std::string& path) = 0;
+  virtual bool exists(const std::string& path) = 0;
+};
+
+class DiskFileSystem final : public OdbFileSystem {
+ public:
+  explicit DiskFileSystem(std::string root) : root_(std::move(root)) {}
+  Status read_file(const std::string& path, std::vector<uint8_t>* out) override;
+  Status read_at(const std::string& path, uint64_t offset, uint8_t* dst, std::size_t size,
+                 std::size_t* got) override;
+  Status write_at(const std::string& path, uint64_t offset, const uint8_t* src,
+                  std::size_t size) override;
+  Status create_empty(const std::string& path) override;
+  Status remove_file(const std::string& path) override;
+  Status rename_file(const std::string& from, const std::string& to) override;
+  Status make_dir(const std::string& path) override;
+  Status remove_dir(const std::string& path) override;
+  bool exists(const std::string& path) override;
+
+ private:
+  std::string full(const std::string& path) const;
+  std::string root_;
+};
+
+class MemFileSystem final : public OdbFileSystem {
+ public:
+  Status read_file(const std::string& path, std::vector<uint8_t>* out) override;
+  Status read_at(const std::string& path, uint64_t offset, uint8_t* dst, std::size_t size,
+                 std::size_t* got) override;
+  Status write_at(const std::string& path, uint64_t offset, const uint8_t* src,
+                  std::size_t size) override;
+  Status create_empty(const std::string& path) override;
+  Status remove_file(const std::string& path) override;
+  Status rename_file(const std::string& from, const std::string& to) override;
+  Status make_dir(const std::string& path) override;
+  Status remove_dir(const std::string& path) override;
+  bool exists(const std::string& path) override;
+
+  // Direct access for tests: the bytes of every file, by path.
+  std::map<std::string, std::vector<uint8_t>>& files() { return files_; }
+
+ private:
+  bool parent_exists(const std::string& path) const;
+  std::map<std::string, std::vector<uint8_t>> files_;
+  std::set<std::string> dirs_;
+};
+
+enum class Fault : uint8_t {
+  kNone,
+  kNoSpace,     // nothing is written; NoSpace
+  kShortWrite,  // the first half is written; IoError
+  kIoError,     // nothing is written; IoError
+};
+
+class FaultyFileSystem final : public OdbFileSystem {
+ public:
+  explicit FaultyFileSystem(OdbFileSystem& inner) : inner_(inner) {}
+
+  // From now on, after `skip` further writes (write_at and create_empty) whose path contains
+  // `path_part` have succeeded, every such write fails with `fault`. kNone switches it off.
+  void fail_writes(Fault fault, int skip = 0, std::string path_part = "");
+  // Reads of paths containing `path_part` fail with an I/O error (empty: switched off).
+  void fail_reads(std::string path_part) { read_fault_path_ = std::move(path_part); }
+  int writes_seen() const { return writes_seen_; }
+
+  Status read_file(const std::string& path, std::vector<uint8_t>* out) override;
+  Status read_at(const std::string& path, uint64_t offset, uint8_t* dst, std::size_t size,
+                 std::size_t* got) override;
+  Status write_at(const std::string& path, uint64_t offset, const uint8_t* src,
+                  std::size_t size) override;
+  Status create_empty(const std::string& path) override;
+  Status remove_file(const std::string& path) override { return inner_.remove_file(path); }
+  Status rename_file(const std::string& from, const std::string& to) override;
+  Status make_dir(const std::string& path) override { return inner_.make_dir(path); }
+  Status remove_dir(const std::string& path) override { return inner_.remove_dir(path); }
+  bool exists(const std::string& path) override { return inner_.exists(path); }
+
+ private:
+  // The fault that applies to this write, counting it.
+  Fault fault_for(const std::string& path);
+  bool read_fails(const std::string& path) const;
+  OdbFileSystem& inner_;
+  Fault fault_ = Fault::kNone;
+  int skip_ = 0;
+  std::string path_part_;
+  std::string read_fault_path_;
+  int writes_seen_ = 0;
+};
+
+}  // namespace quarn

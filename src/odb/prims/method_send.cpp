@@ -1,0 +1,545 @@
+#include "odb/prims/method_send.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "core/interp.h"
+#include "core/match.h"
+#include "core/printer.h"
+#include "core/varl.h"
+#include "core/varnames.h"
+#include "core/catalogue.h"
+#include "odb/cache/object_cache.h"
+#include "odb/cache/property_access.h"
+#include "odb/tree/tree_request.h"
+
+namespace quarn {
+namespace {
+
+UndoHooks undo_hooks;
+
+constexpr int kMaxOwnersSeen = 9;
+
+std::string id_of(const char* name, const char* world) { return std::string(name) + "/" + world; }
+
+// The text of a selector cell usable as a method name, or false (message 13).
+bool selector_text(const Val* sel, std::string* out) {
+  if (sel == nullptr) return false;
+  int32_t t = plain_type(sel->Typ);
+  if (is_number_type(t) && sel->tep != nullptr) {
+    char buf[32];
+    number_text(sel, buf, sizeof buf);
+    *out = buf;
+    return true;
+  }
+  if (is_prim_type(t) && sel->tep != nullptr) {
+    *out = text_of(sel);
+    return true;
+  }
+  if ((t == T_NAME || t == T_NAME2 || t == T_STRING) && sel->tep != nullptr) {
+    *out = text_of(sel);
+    return !out->empty();
+  }
+  return false;
+}
+
+// The in-use marks of the objects a send touched, put back by name (a body may have deleted
+// or swapped an object, so no pointer is kept across it).
+class InUseMarks {
+ public:
+  InUseMarks() = default;
+  InUseMarks(const InUseMarks&) = delete;
+  InUseMarks& operator=(const InUseMarks&) = delete;
+  ~InUseMarks() {
+    for (auto it = more_.rbegin(); it != more_.rend(); ++it) put_back(*it);
+    for (int i = count_ - 1; i >= 0; --i) put_back(inline_[i]);
+  }
+  void mark(sob* s) {
+    Mark m;
+    copy_cut(m.name, sizeof m.name, s->name);
+    copy_cut(m.world, sizeof m.world, s->world);
+    m.was = in_use(s);
+    if (count_ < kInline) inline_[count_++] = m;
+    else more_.push_back(m);
+    cache_mark_in_use(s);
+  }
+
+ private:
+  struct Mark {
+    char name[kNameBuffer];
+    char world[kWorldBuffer];
+    bool was;
+  };
+  static void put_back(const Mark& m) {
+    sob* s = cache_lookup(m.name, m.world);
+    if (s == nullptr) return;
+    if (m.was) cache_mark_in_use(s); else cache_clear_in_use(s);
+  }
+  // A send marks the receiver and the method's owner: both fit without a heap allocation.
+  static constexpr int kInline = 2;
+  Mark inline_[kInline];
+  int count_ = 0;
+  std::vector<Mark> more_;
+};
+
+// The running method's receiver and owner, restored on every path out.
+class MethodScope {
+ public:
+  MethodScope(const char* rname, const char* rworld, const char* oname, const char* oworld)
+      : saved_(current_method()) {
+    CurrentMethod& m = current_method();
+    m.running = true;
+    copy_cut(m.receiver, sizeof m.receiver, rname);
+    copy_cut(m.receiver_world, sizeof m.receiver_world, rworld);
+    copy_cut(m.owner, sizeof m.owner, oname);
+    copy_cut(m.owner_world, sizeof m.owner_world, oworld);
+  }
+  ~MethodScope() { current_method() = saved_; }
+  MethodScope(const MethodScope&) = delete;
+  MethodScope& operator=(const MethodScope&) = delete;
+
+ private:
+  CurrentMethod saved_;
+};
+
+enum class Attempt { kFail, kNoMatch, kNil, kValue };
+
+struct SendState {
+  SendParts* parts;
+  std::string key;
+  Val* receiver = nullptr;  // the receiver value (SELF's value is a copy of it)
+  Val* self = nullptr;
+  Val* args = nullptr;      // evaluated arguments, null for none
+  std::string obj_name, obj_world;  // the object searched first
+  std::string vas_name, vas_world;
+  std::string plain_name;  // the receiver's name when it was given without a world
+  bool vas_from_slot = false;
+  int options = kSendOtherWorlds;
+  bool traced = false;
+  Val* result = nullptr;
+};
+
+TreeRequest search_request(const SendState& st, int code, int options, bool with_vas) {
+  TreeRequest r;
+  r.code = code;
+  r.options = with_vas ? options : (options & ~kSendViewedAs);
+  r.name1 = st.obj_name.c_str();
+  r.world1 = st.obj_world.c_str();
+  r.prop = st.key.c_str();
+  if (with_vas && !st.vas_name.empty()) {
+    r.name2 = st.vas_name.c_str();
+    r.world2 = st.vas_world.c_str();
+  }
+  tree_request(r);
+  return r;
+}
+
+void end_iteration() {
+  TreeRequest r;
+  r.code = kCodeIterEnd;
+  tree_request(r);
+}
+
+int rollback(int level) { return undo_hooks.rollback != nullptr ? undo_hooks.rollback(level) : 0; }
+int commit(int level) { return undo_hooks.commit != nullptr ? undo_hooks.commit(level) : 0; }
+
+void trace_bindings(const varl* vl) {
+  for (const Binding* b = vl->first; b != nullptr; b = b->next)
+    if (b->value != nullptr && b->entry != self_entry()) trace_line(true, 0, b->value, b->name, nullptr, 0);
+}
+
+// Runs the body chain under `cx`: one cell is evaluated as it is, several as one message.
+Val* run_body(Val* body, Ctx& cx) {
+  if (body == nullptr) return new_nil(cx.sp);
+  if (body->next == nullptr) return evaluate(body, cx);
+  Val* list = new_list(body, cx.sp);
+  return list == nullptr ? nullptr : evaluate(list, cx);
+}
+
+// One holder: fetch, match, run. The result of a kValue or kNil attempt is in st.result.
+Attempt attempt_holder(SendState& st, const char* hname, const char* hworld, bool iterating,
+                       Ctx& cx) {
+  int status = 0;
+  sob* holder = refer_to(hname, hworld, 0, kWorldExecMask, kObjExecMask, &status);
+  if (holder == nullptr) return status == kReferHardError ? Attempt::kFail : Attempt::kNil;
+  PropValue pv;
+  int rc = getprop(nullptr, holder, kKindMethod, st.key.c_str(), kPropExecProtected, true,
+                   kWorldExecMask, kObjExecMask, &pv);
+  if (rc == kPropHardError) return Attempt::kFail;
+  if (rc != kPropFound && rc != kPropViaReference) return Attempt::kNil;
+  bool ok = true;
+  Val* pattern = pv.first != nullptr ? copy_value(pv.first, nullptr, cx.sp, false) : nullptr;
+  ok = pv.first == nullptr || pattern != nullptr;
+  Val* body = pv.second != nullptr ? copy_value(pv.second, nullptr, cx.sp, false) : nullptr;
+  ok = ok && (pv.second == nullptr || body != nullptr);
+  if (!ok) return Attempt::kFail;
+  sob* owner = pv.referenced != nullptr ? pv.referenced : holder;
+  // Copied: the body may swap the owner's record out.
+  char oname[kNameBuffer], oworld[kWorldBuffer];
+  copy_cut(oname, sizeof oname, owner->name);
+  copy_cut(oworld, sizeof oworld, owner->world);
+  bool owner_line = false;
+  if (st.traced) {
+    trace_line(true, 0, st.receiver, "Receiver", nullptr, 0);
+    if (!st.vas_name.empty()) {
+      std::string v = id_of(st.vas_name.c_str(), st.vas_world.c_str());
+      trace_line(false, 0, nullptr, "VAS-Receiver", v.c_str(), 0);
+    }
+    if (st.parts->options != nullptr) trace_line(false, 0, nullptr, "CUT", text_of(st.parts->options), 0);
+    trace_line(false, 0, nullptr, "=> Msg", st.key.c_str(), 0);
+    if ((owner->flags & kObjTraced) && ((owner->flags >> 16) & kWorldTraced)) {
+      std::string o = id_of(oname, oworld);
+      trace_line(false, 0, nullptr, "M-Owner", o.c_str(), 0);
+      owner_line = true;
+    }
+  }
+  InUseMarks marks;
+  if (sob* r = cache_lookup(st.obj_name.c_str(), st.obj_world.c_str())) marks.mark(r);
+  marks.mark(owner);
+  varl* vl = mkvlist();
+  if (vl == nullptr) return Attempt::kFail;
+  Binding* self = new_binding_ref(vl, {self_entry(), VarForm::Plain});
+  if (self == nullptr || set_binding_value(vl, self, st.self, nullptr) != 0) {
+    release_varl(vl);
+    return Attempt::kFail;
+  }
+  bool all = st.parts->all_holders;
+  int level = all ? ++g.undo_level : 0;
+  auto finish_attempt = [&](bool keep) {
+    int r = 0;
+    if (all) {
+      r = keep ? commit(level) : rollback(level);
+      --g.undo_level;
+    }
+    release_varl(vl);
+    return r;
+  };
+  int m = match(st.args, pattern, vl, cx.vl, cx.sp);
+  if (m == 1) {
+    finish_attempt(false);
+    return Attempt::kFail;
+  }
+  if (m != 0) {
+    err_print(17, {st.key.c_str(), oname, oworld});
+    finish_attempt(false);
+    return Attempt::kNoMatch;
+  }
+  if (mark_method_parameters(vl, cx.vl) != 0) {
+    finish_attempt(false);
+    return Attempt::kFail;
+  }
+  if (owner_line) trace_bindings(vl);
+  Val* value = nullptr;
+  {
+    MethodScope scope(st.obj_name.c_str(), st.obj_world.c_str(), oname, oworld);
+    enter_used(vl);
+    EvalRec er;
+    Ctx body_cx{vl, &er, cx.pos, cx.sp};
+    value = run_body(body, body_cx);
+    leave_used(vl);
+  }
+  if (value == nullptr) {
+    finish_attempt(false);
+    return Attempt::kFail;
+  }
+  if (st.traced) trace_line(true, 0, value, "<= Reply", nullptr, 0);
+  bool nil = all_nil(value);
+  bool moving_on = nil && iterating;
+  if (!moving_on && export_bindings(cx.vl, vl) != 0) {
+    finish_attempt(false);
+    return Attempt::kFail;
+  }
+  if (finish_attempt(!nil) != 0) return Attempt::kFail;
+  st.result = value;
+  return nil ? Attempt::kNil : Attempt::kValue;
+}
+
+// The holders in search order: the first from request 9 (or 109), then, once iterating, from
+// 112. Tries each until one answers.
+int run_holders(SendState& st, Ctx& cx, bool with_vas, std::vector<std::string>* seen,
+                bool* found_any) {
+  bool iterating = st.parts->all_holders && !(st.options & kSendOnlySelf);
+  int options = with_vas ? st.options : (seen != nullptr ? 0 : (st.options & ~kSendViewedAs));
+  TreeRequest r = search_request(st, iterating ? kCodeIterStart : kCodeSearchMethod, options, with_vas);
+  std::vector<std::string> tried;
+  Block* attempt_mark = pool_mark(cx.sp);
+  if (attempt_mark == nullptr) return 1;
+  for (;;) {
+    if (!holder_found(r)) {
+      if (iterating) end_iteration();
+      if (r.result < -1 && report_request(r) == 1) return 1;
+      return 0;
+    }
+    *found_any = true;
+    // The id "name/world" is only built when a list has to be searched or kept: the usual send
+    // answers from its first holder.
+    bool need_id = !tried.empty() || seen != nullptr;
+    std::string h = need_id ? id_of(r.name1_buf, r.world1_buf) : std::string();
+    bool skip = need_id && std::find(tried.begin(), tried.end(), h) != tried.end();
+    if (!skip && seen != nullptr && !with_vas)
+      skip = std::find(seen->begin(), seen->end(), h) != seen->end();
+    if (!skip) {
+      if (seen != nullptr && with_vas) {
+        if (static_cast<int>(seen->size()) >= kMaxOwnersSeen) {
+          std::printf("Buffer methownsv overflow\n");
+          if (iterating) end_iteration();
+          return 1;
+        }
+        seen->push_back(h);
+      }
+      // r is this loop's own record: its buffers stay put while the holder runs.
+      Attempt a = attempt_holder(st, r.name1_buf, r.world1_buf, iterating, cx);
+      if (a == Attempt::kFail) {
+        if (iterating) end_iteration();
+        return 1;
+      }
+      if (a == Attempt::kValue || (a == Attempt::kNil && !iterating)) {
+        if (iterating) end_iteration();
+        return 0;
+      }
+      // Only a later round reads the tried list, so it is filled only when there is one.
+      if (!need_id) h = id_of(r.name1_buf, r.world1_buf);
+      tried.push_back(std::move(h));
+      if (a == Attempt::kNoMatch && !iterating) {
+        // The first mismatch turns the send into an iteration over every holder.
+        iterating = true;
+        r = search_request(st, kCodeIterStart, options, with_vas);
+        continue;
+      }
+      st.result = nullptr;
+      rewind_to_mark(attempt_mark, cx.sp);
+    }
+    if (!iterating) return 0;
+    TreeRequest next;
+    next.code = kCodeIterNext;
+    tree_request(next);
+    r = next;
+  }
+}
+
+// Resolves the receiver value to the object searched first. 0 ok, 2 no object (NIL).
+int choose_object(SendState& st, Val* receiver_expr, bool literal, Ctx& cx) {
+  std::string sys = system_object_for(st.receiver, literal);
+  if (!sys.empty()) {
+    st.obj_name = sys.substr(0, sys.find('/'));
+    st.obj_world = kSystemWorld;
+    st.self = st.receiver;
+    return 0;
+  }
+  const Val* v = st.receiver;
+  ObjectId id;
+  if (resolve_object_name(text_of(v), &id) != 0) return 2;
+  if (std::strchr(text_of(v), '/') == nullptr) st.plain_name = id.name;
+  int status = 0;
+  sob* s = refer_to(id.name, id.world, v->Typ, 0, 0, &status);
+  if (s == nullptr) return 2;
+  st.obj_name = s->name;
+  st.obj_world = s->world;
+  std::string full = id_of(s->name, s->world);
+  Val* cell = new_text(T_NAME, full.c_str(), cx.sp);
+  if (cell == nullptr) return 1;
+  int32_t handle = cache_handle(s);
+  if (handle != 0) {
+    cell->Typ = handle;
+    // The message's own receiver cell keeps the record as its lookup hint.
+    if (receiver_expr != nullptr && (receiver_expr->Typ == T_NAME || is_objref_type(receiver_expr->Typ)) &&
+        receiver_expr->tep != nullptr && std::strcmp(text_of(receiver_expr), text_of(v)) == 0)
+      receiver_expr->Typ = handle;
+  }
+  st.receiver = cell;
+  st.self = cell;
+  st.traced = g.trace_on && (s->flags & kObjTraced);
+  return 0;
+}
+
+// The viewed-as object from the message or the receiver's ".vas" slot. 0 ok, 2 unusable (NIL).
+int choose_viewed_as(SendState& st, Ctx& cx) {
+  SendParts& p = *st.parts;
+  const Val* v = nullptr;
+  if (p.viewed_as != nullptr) {
+    v = evaluate(p.viewed_as, cx);
+    if (v == nullptr) return 1;
+    if (!is_name_like(v) || v->tep == nullptr || v->next != nullptr) {
+      err_print(15);
+      return 2;
+    }
+  } else if (!(st.options & kSendOnlySelf)) {
+    int status = 0;
+    sob* s = refer_to(st.obj_name.c_str(), st.obj_world.c_str(), 0, 0, 0, &status);
+    PropValue pv;
+    if (s != nullptr && getprop(nullptr, s, kKindSlot, ".vas", 0, false, 0, 0, &pv) == kPropFound &&
+        pv.second != nullptr && is_name_like(pv.second) && pv.second->tep != nullptr) {
+      v = pv.second;
+      st.vas_from_slot = true;
+    }
+  }
+  if (v == nullptr) return 0;
+  ObjectId id;
+  if (resolve_object_name(text_of(v), &id) != 0) {
+    if (st.vas_from_slot) {
+      st.vas_from_slot = false;
+      return 0;
+    }
+    err_print(15);
+    return 2;
+  }
+  st.vas_name = id.name;
+  st.vas_world = id.world;
+  st.options |= kSendViewedAs;
+  return 0;
+}
+
+}  // namespace
+
+void set_send_undo_hooks(UndoHooks hooks) { undo_hooks = hooks; }
+int undo_attempt(int level) { return rollback(level); }
+int commit_attempt(int level) { return commit(level); }
+
+bool parse_option_letters(const char* text, int* option_word, bool* all_holders) {
+  for (const char* p = text + (text[0] == '!' ? 1 : 0); *p != '\0'; ++p) {
+    switch (*p) {
+      case 'B': *all_holders = true; break;
+      case 'F': *option_word |= kSendFathers; break;
+      case 'O': *option_word |= kSendOnlySelf; break;
+      case 'S': *option_word |= kSendSkipSelf; break;
+      case 'W': *option_word = (*option_word | kSendOwnWorld) & ~kSendOtherWorlds; break;
+      default: break;
+    }
+  }
+  return (*option_word & (kSendOnlySelf | kSendSkipSelf)) != (kSendOnlySelf | kSendSkipSelf);
+}
+
+std::string system_object_for(const Val* value, bool literal_name) {
+  if (value == nullptr) return "NIL/TAVI";
+  if (value->next != nullptr) return "Chain/TAVI";
+  if (literal_name) return "Name/TAVI";
+  switch (plain_type(value->Typ)) {
+    case T_INT: return "Integer/TAVI";
+    case T_LONG: return "Long/TAVI";
+    case T_FLOAT: return "Float/TAVI";
+    case T_NIL: return "NIL/TAVI";
+    case T_STRING: return "String/TAVI";
+    case T_LIST:
+    case T_QLIST: return "List/TAVI";
+    case T_VAR: return "Variable/TAVI";
+    case T_NAME:
+    case T_NAME2: return value->tep != nullptr ? "" : "NIL/TAVI";
+    default: break;
+  }
+  if (is_prim_type(value->Typ) && value->tep != nullptr) return "";
+  return "Atom/TAVI";
+}
+
+std::string method_key(const char* selector, const Val* arguments) {
+  std::string key = selector;
+  for (const Val* a = arguments; a != nullptr && !is_one(a); a = a->next)
+    if (is_name_like(a) && a->tep != nullptr && text_of(a)[0] == ':') {
+      key += '|';
+      key += text_of(a);
+    }
+  if (key.size() > kMaxPropertyName) key.resize(kMaxPropertyName);
+  return key;
+}
+
+int method_send(Val** result, SendParts& parts, Val* selector, Val* arguments, Block* mark,
+                Ctx& cx) {
+  auto nil = [&]() { return make_nil_result(result, mark, cx); };
+  std::string sel;
+  if (!selector_text(selector, &sel)) {
+    err_print(13);
+    return nil();
+  }
+  SendState st;
+  st.parts = &parts;
+  st.options = parts.option_word;
+  // The receiver: a backquoted name is taken literally; otherwise it is evaluated (an indirect
+  // message's receiver is used as it is).
+  Val* rexpr = parts.receiver;
+  bool literal = false;
+  if (rexpr->Typ == T_QUOTE && rexpr->tep != nullptr && is_name_like(sub_of(rexpr)) &&
+      sub_of(rexpr)->next == nullptr) {
+    st.receiver = copy_cell(sub_of(rexpr), cx.sp);
+    literal = true;
+  } else if (parts.indirect) {
+    st.receiver = copy_cell(rexpr, cx.sp);
+  } else {
+    st.receiver = evaluate(rexpr, cx);
+    if (st.receiver != nullptr && st.receiver->Typ == T_QUOTE && st.receiver->next == nullptr &&
+        st.receiver->tep != nullptr && is_name_like(sub_of(st.receiver)) &&
+        sub_of(st.receiver)->next == nullptr) {
+      st.receiver = sub_of(st.receiver);
+      literal = true;
+    }
+  }
+  if (st.receiver == nullptr) return 1;
+  int rc = choose_object(st, parts.indirect || literal ? nullptr : rexpr, literal, cx);
+  if (rc == 1) return 1;
+  if (rc == 2) return nil();
+  rc = choose_viewed_as(st, cx);
+  if (rc == 1) return 1;
+  if (rc == 2) return nil();
+  if (arguments != nullptr) {
+    st.args = parts.indirect ? copy_value(arguments, nullptr, cx.sp, false) : eval_each(arguments, nullptr, cx);
+    if (st.args == nullptr) return 1;
+  }
+  st.key = method_key(sel.c_str(), st.args);
+  bool found_any = false;
+  bool ring = parts.all_holders && st.vas_from_slot && !(st.options & kSendOnlySelf);
+  std::vector<std::string> seen;
+  if (run_holders(st, cx, true, ring ? &seen : nullptr, &found_any) != 0) return 1;
+  if (st.result == nullptr || (all_nil(st.result) && parts.all_holders)) {
+    if (st.vas_from_slot) {
+      // Nothing answered from the viewed-as object: once more from the receiver itself.
+      st.result = nullptr;
+      st.vas_name.clear();
+      if (run_holders(st, cx, false, ring ? &seen : nullptr, &found_any) != 0) return 1;
+    }
+  }
+  // All-holders mode with a receiver named without a world: the next world that holds an
+  // object of that name is tried, until one answers.
+  if (parts.all_holders && !st.plain_name.empty() && (st.result == nullptr || all_nil(st.result))) {
+    std::vector<int32_t> searched;
+    TreeRequest first;
+    first.code = kCodeFindName;
+    first.options = kOptOwnWorld;
+    first.name1 = st.plain_name.c_str();
+    first.searched = &searched;
+    tree_request(first);  // the world already tried comes first in the search order
+    for (;;) {
+      TreeRequest r;
+      r.code = kCodeFindName;
+      r.options = kOptOwnWorld;
+      r.name1 = st.plain_name.c_str();
+      r.searched = &searched;
+      tree_request(r);
+      if (r.result < 0) {
+        err_print(410, {st.plain_name.c_str(), st.key.c_str()});
+        break;
+      }
+      if (st.obj_world == r.world1_buf) continue;
+      int status = 0;
+      sob* o = refer_to(st.plain_name.c_str(), r.world1_buf, 0, 0, 0, &status);
+      if (o == nullptr) continue;
+      st.obj_name = o->name;
+      st.obj_world = o->world;
+      Val* cell = new_text(T_NAME, id_of(o->name, o->world).c_str(), cx.sp);
+      if (cell == nullptr) return 1;
+      st.receiver = st.self = cell;
+      st.result = nullptr;
+      st.vas_name.clear();
+      st.options &= ~kSendViewedAs;
+      if (run_holders(st, cx, false, nullptr, &found_any) != 0) return 1;
+      if (st.result != nullptr && !all_nil(st.result)) break;
+    }
+  }
+  if (st.result == nullptr) return nil();
+  Val* kept = keep_only(st.result, mark, cx);
+  if (kept == nullptr) return 1;
+  *result = kept;
+  if (cx.pos != nullptr) *cx.pos = cx.sp->current;
+  return 0;
+}
+
+}  // namespace quarn

@@ -1,0 +1,910 @@
+// The object, arc and query primitives, and the common steps of every database primitive.
+#include "odb/prims/object_prims.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/interp.h"
+#include "core/prims.h"
+#include "core/printer.h"
+#include "core/varl.h"
+#include "core/catalogue.h"
+#include "odb/prims/console_answer.h"
+#include "odb/cache/object_cache.h"
+#include "odb/cache/property_access.h"
+#include "odb/tree/tree_request.h"
+#include "odb/undo/undo_journal.h"
+
+namespace quarn {
+
+// --- common steps ------------------------------------------------------------------------------
+
+namespace dbprim {
+
+void set_argtrace() {
+  if (g.trace_on) g.argtrace = 1;
+}
+
+bool evaluate(Parts* p, Val* receiver_expr, Val* selector, Val** result, Ctx& cx, int* rc) {
+  Val* args = eval_message_parts(&p->receiver, receiver_expr, selector, cx);
+  if (args == nullptr) {
+    *rc = PRIM_FAIL;
+    return false;
+  }
+  Val* sel = skip_comments(selector);
+  if (!is_one(args) && args->Typ == T_NIL && (sel == nullptr || !is_prim_type(sel->Typ))) {
+    *rc = give_nil(result, cx);
+    return false;
+  }
+  p->args = is_one(args) ? nullptr : args;
+  return true;
+}
+
+bool text_of_value(const Val* v, std::string* out) {
+  if (v == nullptr || is_one(v)) return false;
+  if (is_number_type(v->Typ)) {
+    char buf[48];
+    number_text(v, buf, sizeof buf);
+    *out = buf;
+    return true;
+  }
+  if (!is_text_type(v->Typ) || v->tep == nullptr) return false;
+  *out = text_of(v);
+  return true;
+}
+
+bool object_of(const Val* v, ObjectId* id, int msgno) {
+  std::string text;
+  if (v == nullptr || is_nil(v) || v->Typ == T_VAR || is_bracketed_type(v->Typ) ||
+      !text_of_value(v, &text)) {
+    if (msgno >= 0) err_print(msgno);
+    return false;
+  }
+  return resolve_object_name(text.c_str(), id) == 0;
+}
+
+Val* name_cell(const std::string& text, spkette* sp) {
+  return new_text(T_NAME, text.c_str(), sp);
+}
+
+Val* sorted_list(std::vector<std::string> names, spkette* sp) {
+  if (names.empty()) return new_nil(sp);
+  std::sort(names.begin(), names.end());
+  Val* head = nullptr;
+  Val* tail = nullptr;
+  for (const std::string& n : names) {
+    Val* c = name_cell(n, sp);
+    if (c == nullptr) return nullptr;
+    (tail != nullptr ? tail->next : head) = c;
+    tail = c;
+  }
+  return new_list(head, sp);
+}
+
+std::vector<std::string> texts_of(const Val* chain) {
+  std::vector<std::string> out;
+  for (const Val* v = chain; v != nullptr && !is_one(v); v = v->next)
+    if (is_text_type(v->Typ) && v->tep != nullptr) out.emplace_back(text_of(v));
+  return out;
+}
+
+int give(Val** result, Val* value, Val* targets, Ctx& cx) {
+  if (value == nullptr) return PRIM_FAIL;
+  if (targets != nullptr && bind_result_to_target(value, targets, cx.vl, cx.sp) != 0)
+    return PRIM_FAIL;
+  return give_value(result, value);
+}
+
+int give_nil_to(Val** result, Val* targets, Ctx& cx) {
+  return give(result, new_nil(cx.sp), targets, cx);
+}
+
+bool need_database() {
+  if (g.odb_open) return true;
+  std::fputs("Activate TAVI Browser and select a base!\n", stdout);
+  return false;
+}
+
+}  // namespace dbprim
+
+namespace {
+
+using dbprim::Parts;
+
+enum : int {
+  kPrimNew = 12, kPrimDelob = 13, kPrimObidx = 14, kPrimNarc = 15, kPrimDarc = 16,
+  kPrimShow = 71, kPrimPobidx = 87, kPrimGetobjname = 124, kPrimGetwldname = 125,
+  kPrimPriv = 148, kPrimPubl = 149, kPrimOne = 151, kPrimAll = 152, kPrimOneA = 153,
+  kPrimOneD = 154, kPrimAllA = 155, kPrimAllD = 156,
+};
+
+enum : int { kQueryOne = 1, kQueryAll = 2, kQueryOneA = 3, kQueryOneD = 4, kQueryAllA = 5,
+             kQueryAllD = 6 };
+
+// Generated names of new: ("?x1", "?x2", ...); the counter starts again with every pass.
+int generated_count = 0;
+
+std::string id_text(const ObjectId& id) { return std::string(id.name) + "/" + id.world; }
+
+// The record of the object itself: refer_to follows an alias to the object it stands for,
+// but deleting, flagging or listing an alias concerns the alias.
+sob* own_record(const ObjectId& id, int32_t hint, uint32_t world_mask, uint32_t object_mask,
+                int* status) {
+  sob* s = refer_to(id.name, id.world, hint, world_mask, object_mask, status);
+  if (s == nullptr || (std::strcmp(s->name, id.name) == 0 && std::strcmp(s->world, id.world) == 0))
+    return s;
+  return cache_lookup(id.name, id.world);
+}
+
+// The request that adds (kCodeAddArc) or removes (kCodeRemoveArc) the arc son -> father, in
+// the variant of the two worlds.
+TreeRequest arc_request(int base, const ObjectId& son, const ObjectId& father) {
+  bool same = false;
+  TreeRequest r;
+  r.code = base + tree_variant(son.world, father.world, tree_current_world(), &same);
+  r.name1 = son.name;
+  r.world1 = son.world;
+  r.name2 = father.name;
+  r.world2 = father.world;
+  return r;
+}
+
+// The elements of a value: a list's elements, or the value itself.
+std::vector<Val*> elements(Val* v) {
+  std::vector<Val*> out;
+  if (v == nullptr || is_one(v)) return out;
+  if (is_bracketed_type(v->Typ)) {
+    for (Val* e = sub_of(v); e != nullptr && !is_one(e); e = e->next)
+      if (e->Typ != T_COMMENT) out.push_back(e);
+    return out;
+  }
+  out.push_back(v);
+  return out;
+}
+
+// --- new: and narc: ----------------------------------------------------------------------------
+
+int drop_record(const ObjectId& id);
+
+// Adds the arc son -> father. 0 done; 1 refused (reported); -1 give up.
+int add_arc(const ObjectId& son, const ObjectId& father, bool create) {
+  TreeRequest r = arc_request(kCodeAddArc, son, father);
+  r.result = create ? 1 : 0;
+  tree_request(r);
+  if (r.result >= 0) {
+    if (create || journal_arc(kJournalAddArc, son, father) == 0) return 0;
+    TreeRequest back = arc_request(kCodeRemoveArc, son, father);
+    back.result = r.result;
+    tree_request(back);
+    return -1;  // the arc could not be journaled: taken back, the primitive fails
+  }
+  int err = -r.result;
+  bool tolerated = err == 7 || err == 9 || err == 4 || err == 11 || create;
+  if (!tolerated) {
+    TreeRequest undo = arc_request(kCodeRemoveArc, son, father);
+    tree_request(undo);
+  }
+  return report_request(r) != 0 ? -1 : 1;
+}
+
+// A father that exists and may be written.
+bool writable_father(const ObjectId& f) {
+  int status = 0;
+  return refer_to(f.name, f.world, 0, kWorldWriteMask, kObjWriteMask, &status) != nullptr;
+}
+
+// The object named by a names element of new:. A pattern variable gets a generated name in
+// the current world and is bound to it.
+bool new_object_id(Val* element, ObjectId* id, bool* generated) {
+  *generated = false;
+  std::string text;
+  if (element->Typ == T_VAR) {
+    *generated = true;
+    text = std::string(text_of(element)) + std::to_string(++generated_count) + "/" +
+           tree_current_world();
+  } else if (!is_name_like(element) || !dbprim::text_of_value(element, &text)) {
+    err_print(333);
+    return false;
+  }
+  if (parse_object_id(text.c_str(), id) != 0) {
+    err_print(333);
+    return false;
+  }
+  if (text.find('/') == std::string::npos)
+    std::snprintf(id->world, sizeof id->world, "%s", tree_current_world());
+  return true;
+}
+
+// Binds the variable of a generated name to the new object's name cell (a * variable to a
+// list holding it).
+int bind_generated(Val* var, const ObjectId& id, Ctx& cx) {
+  Val* cell = dbprim::name_cell(id_text(id), cx.sp);
+  if (cell == nullptr) return 1;
+  if (sob* s = cache_lookup(id.name, id.world); s != nullptr) {
+    int32_t h = cache_handle(s);
+    if (h > 5000) cell->Typ = h;
+  }
+  const char* t = text_of(var);
+  Val* value = t[0] == '*' ? new_list(cell, cx.sp) : cell;
+  if (value == nullptr) return 1;
+  Val target = *var;
+  target.next = nullptr;
+  return bind_result_to_target(value, &target, cx.vl, cx.sp);
+}
+
+// Creates one object under the first usable father and adds arcs to the others. The name
+// cell of the result, NIL after a refusal, or null on failure.
+Val* create_one(Val* element, const std::vector<ObjectId>& fathers, Ctx& cx) {
+  ObjectId id;
+  bool generated = false;
+  if (!new_object_id(element, &id, &generated)) return new_nil(cx.sp);
+  std::size_t first = fathers.size();
+  for (std::size_t i = 0; i < fathers.size() && first == fathers.size(); ++i)
+    if (writable_father(fathers[i])) first = i;
+  if (first == fathers.size()) {
+    err_print(52, {fathers.empty() ? "" : fathers[0].name, "/",
+                   fathers.empty() ? "" : fathers[0].world});
+    return new_nil(cx.sp);
+  }
+  int rc = add_arc(id, fathers[first], true);
+  if (rc < 0) return nullptr;
+  if (rc > 0) return new_nil(cx.sp);
+  if (cache_lookup(id.name, id.world) == nullptr && cache_new_object(id.name, id.world) == nullptr) {
+    TreeRequest undo;
+    undo.code = kCodeDeleteObject;
+    undo.name1 = id.name;
+    undo.world1 = id.world;
+    tree_request(undo);
+    return new_nil(cx.sp);
+  }
+  if (journal_new_object(id.name, id.world) != 0) {
+    TreeRequest undo;
+    undo.code = kCodeDeleteObject;
+    undo.name1 = id.name;
+    undo.world1 = id.world;
+    tree_request(undo);
+    drop_record(id);
+    return nullptr;
+  }
+  bool all_arcs = true;
+  for (std::size_t i = first + 1; i < fathers.size(); ++i) {
+    int a = add_arc(id, fathers[i], false);
+    if (a < 0) return nullptr;
+    all_arcs = all_arcs && a == 0;
+  }
+  if (generated && bind_generated(element, id, cx) != 0) return nullptr;
+  if (!all_arcs) return new_nil(cx.sp);
+  return dbprim::name_cell(generated ? text_of(element) : id_text(id), cx.sp);
+}
+
+// The fathers of a receiver; false (message `msgno`) when one is unusable.
+bool object_ids(Val* v, std::vector<ObjectId>* out, int msgno, bool allow_missing) {
+  std::vector<Val*> els = elements(v);
+  if (els.empty() || is_nil(v)) {
+    err_print(msgno);
+    return false;
+  }
+  for (Val* e : els) {
+    ObjectId id;
+    if (e->Typ == T_VAR) {
+      err_print(msgno);
+      return false;
+    }
+    if (!dbprim::object_of(e, &id, msgno)) {
+      if (!allow_missing) return false;
+      continue;
+    }
+    out->push_back(id);
+  }
+  return true;
+}
+
+// A list of objects written as a literal list of names (and, for new:, pattern variables) is
+// taken as written: it is a list of objects, not a message to send.
+bool literal_names(const Val* expr, bool variables) {
+  if (expr == nullptr) return false;
+  if (expr->Typ == T_VAR) return variables;
+  if (expr->Typ != T_LIST) return false;
+  for (const Val* e = sub_of(expr); e != nullptr && !is_one(e); e = e->next)
+    if (!(is_name_like(e) || is_prim_type(e->Typ) || e->Typ == T_COMMENT ||
+          (variables && e->Typ == T_VAR)))
+      return false;
+  return true;
+}
+
+// The value of a receiver or argument that names objects (literal_names), else its value.
+Val* object_operand(Val* expr, bool variables, Ctx& cx) {
+  if (literal_names(expr, variables)) {
+    Val* v = copy_cell(expr, cx.sp);
+    if (v != nullptr) v->next = nullptr;
+    return v;
+  }
+  return evaluate(expr, cx);
+}
+
+int prim_new_narc(int variant, Val** result, Val* receiver, Val* selector, Ctx& cx) {
+  bool is_new = variant == 1;
+  trace_primitive(is_new ? 334 : 331);
+  dbprim::set_argtrace();
+  int msgno = is_new ? 332 : 330;
+  Val* names_expr = skip_comments(first_argument(selector));
+  Val* recv = object_operand(receiver, false, cx);
+  if (recv == nullptr) return PRIM_FAIL;
+  if (recv->Typ == T_NAME && recv->tep != nullptr)
+    std::snprintf(g.current_receiver, sizeof g.current_receiver, "%s", text_of(recv));
+  Val* args = names_expr != nullptr ? object_operand(names_expr, is_new, cx) : nullptr;
+  if (names_expr != nullptr && args == nullptr) return PRIM_FAIL;
+  if (args != nullptr) {
+    Val* more = skip_comments(names_expr->next);
+    Val* rest = more != nullptr ? eval_each(more, nullptr, cx) : nullptr;
+    if (more != nullptr && rest == nullptr) return PRIM_FAIL;
+    args->next = rest != nullptr && !all_nil(rest) ? rest : nullptr;
+  }
+  if (!dbprim::need_database()) return give_nil(result, cx);
+  if (recv == nullptr || is_nil(recv) || args == nullptr || is_nil(args)) {
+    err_print(msgno);
+    return give_nil(result, cx);
+  }
+  Val* targets = args->next;
+  args->next = nullptr;
+  Val* head = nullptr;
+  Val* tail = nullptr;
+  auto append = [&](Val* c) {
+    (tail != nullptr ? tail->next : head) = c;
+    tail = c;
+  };
+  if (is_new) {
+    std::vector<ObjectId> fathers;
+    if (!object_ids(recv, &fathers, msgno, true)) return give_nil(result, cx);
+    for (Val* e : elements(args)) {
+      Val* c = create_one(e, fathers, cx);
+      if (c == nullptr) return PRIM_FAIL;
+      append(c);
+    }
+  } else {
+    std::vector<ObjectId> sons, fathers;
+    if (!object_ids(recv, &sons, msgno, false) || !object_ids(args, &fathers, msgno, false))
+      return give_nil(result, cx);
+    for (const ObjectId& s : sons) {
+      bool ok = true;
+      for (const ObjectId& f : fathers) {
+        int a = add_arc(s, f, false);
+        if (a < 0) return PRIM_FAIL;
+        ok = ok && a == 0;
+      }
+      if (sob* rec = cache_lookup(s.name, s.world); rec != nullptr) cache_mark_changed(rec);
+      Val* c = ok ? dbprim::name_cell(id_text(s), cx.sp) : new_nil(cx.sp);
+      if (c == nullptr) return PRIM_FAIL;
+      append(c);
+    }
+  }
+  Val* list = head != nullptr ? new_list(head, cx.sp) : new_nil(cx.sp);
+  return dbprim::give(result, list, targets, cx);
+}
+
+// --- delob: and darc: --------------------------------------------------------------------------
+
+// Removes a deleted object's record from the cache at once (its stored form is released).
+int drop_record(const ObjectId& id) {
+  sob* s = cache_lookup(id.name, id.world);
+  if (s == nullptr) return 0;
+  return cache_delete_object(s);
+}
+
+int prim_delob(int, Val** result, Val* receiver, Val* selector, Ctx& cx) {
+  trace_primitive(301);
+  dbprim::set_argtrace();
+  Parts p;
+  int rc = 0;
+  if (!dbprim::evaluate(&p, receiver, selector, result, cx, &rc)) return rc;
+  if (!dbprim::need_database()) return give_nil(result, cx);
+  ObjectId id;
+  if (!dbprim::object_of(p.receiver, &id, 322)) return dbprim::give_nil_to(result, p.args, cx);
+  int status = 0;
+  sob* s = own_record(id, p.receiver->Typ, kWorldWriteMask, kObjWriteMask, &status);
+  bool forced = false;
+  if (s == nullptr) {
+    if (status != kReferHardError) return dbprim::give_nil_to(result, p.args, cx);
+    std::printf("Force to delete the object? message.obj=%s,message.wp1=%s, y/n: ", id.name,
+                id.world);
+    if (!console_answer_yes()) {
+      std::printf("\n");
+      return dbprim::give_nil_to(result, p.args, cx);
+    }
+    forced = true;
+  }
+  // A copy is kept for undo (an unreadable object has none: its forced deletion is final).
+  int journaled = 0;
+  if (!forced && journal_delete_object(id.name, id.world, nullptr, &journaled) != 0)
+    return PRIM_FAIL;
+  TreeRequest r;
+  r.code = kCodeDeleteObject;
+  r.name1 = id.name;
+  r.world1 = id.world;
+  r.result = forced ? 1 : 0;
+  r.list_pool = cx.sp;
+  tree_request(r);
+  if (r.result < 0) {
+    unjournal_records(journaled);
+    if (forced && r.result == -3) {
+      std::printf("Sons of the defect objects are: ");
+      print_value(r.list, 0, nullptr, kModeReadable, false, stdout);
+      std::printf("\n");
+    }
+    if (report_request(r) != 0) return PRIM_FAIL;
+    return dbprim::give_nil_to(result, p.args, cx);
+  }
+  if (!forced && drop_record(id) != 0) return dbprim::give_nil_to(result, p.args, cx);
+  return dbprim::give(result, dbprim::name_cell(id_text(id), cx.sp), p.args, cx);
+}
+
+int prim_darc(int, Val** result, Val* receiver, Val* selector, Ctx& cx) {
+  trace_primitive(300);
+  dbprim::set_argtrace();
+  Parts p;
+  int rc = 0;
+  if (!dbprim::evaluate(&p, receiver, selector, result, cx, &rc)) return rc;
+  if (!dbprim::need_database()) return give_nil(result, cx);
+  ObjectId son, father;
+  if (p.args == nullptr || !dbprim::object_of(p.receiver, &son, 322) ||
+      !dbprim::object_of(p.args, &father, 322))
+    return give_nil(result, cx);
+  Val* targets = p.args->next;
+  int status = 0;
+  if (refer_to(son.name, son.world, p.receiver->Typ, kWorldWriteMask, kObjWriteMask, &status) ==
+      nullptr)
+    return dbprim::give_nil_to(result, targets, cx);
+  TreeRequest r = arc_request(kCodeRemoveArc, son, father);
+  tree_request(r);
+  if (r.result < 0) {
+    if (report_request(r) != 0) return PRIM_FAIL;
+    return dbprim::give_nil_to(result, targets, cx);
+  }
+  if (r.code == 1) {
+    // The son lost its last father: the tree removed it. Its record is still cached, so the
+    // copy for undo is taken now.
+    int journaled = 0;
+    std::vector<ObjectId> last_father{father};
+    if (journal_delete_object(son.name, son.world, &last_father, &journaled) != 0) {
+      TreeRequest back = arc_request(kCodeAddArc, son, father);
+      back.result = 1;
+      tree_request(back);
+      return PRIM_FAIL;
+    }
+    drop_record(son);
+  } else {
+    if (sob* s = cache_lookup(son.name, son.world); s != nullptr) cache_mark_changed(s);
+    if (journal_arc(kJournalRemoveArc, son, father) != 0) {
+      TreeRequest back = arc_request(kCodeAddArc, son, father);
+      back.result = 0;
+      tree_request(back);
+      return PRIM_FAIL;
+    }
+  }
+  return dbprim::give(result, dbprim::name_cell(id_text(son), cx.sp), targets, cx);
+}
+
+// --- obidx: and pobidx: ------------------------------------------------------------------------
+
+std::vector<std::string> relatives(const ObjectId& id, bool fathers, spkette* sp, bool* give_up) {
+  TreeRequest r;
+  r.code = fathers ? kCodeFathers : kCodeSons;
+  r.name1 = id.name;
+  r.world1 = id.world;
+  r.list_pool = sp;
+  tree_request(r);
+  if (r.list == nullptr && r.result < -1) *give_up = report_request(r) != 0;
+  return dbprim::texts_of(r.list);
+}
+
+std::vector<std::string> property_names(const PropertyNode* list, bool compiled_only) {
+  std::vector<std::string> out;
+  for (const PropertyNode* n = list; n != nullptr; n = n->next)
+    if (!compiled_only || (n->flags & kPropCompiled)) out.emplace_back(n->rec.name);
+  return out;
+}
+
+// pobidx: gives selectors of the primitive table back as selector cells.
+Val* selector_list(std::vector<std::string> names, spkette* sp) {
+  Val* list = dbprim::sorted_list(names, sp);
+  if (list == nullptr || list->Typ != T_LIST) return list;
+  for (Val* e = sub_of(list); e != nullptr; e = e->next) {
+    const char* t = text_of(e);
+    std::size_t n = std::strlen(t);
+    int code = n > 0 && t[n - 1] == ':' ? prim_code(t) : -1;
+    if (code >= 0) e->Typ = T_PRIM + code;
+  }
+  return list;
+}
+
+int prim_obidx(int variant, Val** result, Val* receiver, Val* selector, Ctx& cx) {
+  if (g.internal_trace || g.prim_trace) std::printf("sy_gobj\n");
+  Parts p;
+  int rc = 0;
+  if (!dbprim::evaluate(&p, receiver, selector, result, cx, &rc)) return rc;
+  if (!dbprim::need_database()) return give_nil(result, cx);
+  ObjectId id;
+  if (!dbprim::object_of(p.receiver, &id, 322)) return give_nil(result, cx);
+  int status = 0;
+  sob* s = own_record(id, p.receiver->Typ, kWorldReadMask, kObjReadMask, &status);
+  if (s == nullptr) return give_nil(result, cx);
+  std::string kind;
+  Val* targets = p.args;
+  if (p.args != nullptr && p.args->Typ != T_VAR && is_name_like(p.args) &&
+      dbprim::text_of_value(p.args, &kind)) {
+    targets = p.args->next;
+  } else {
+    kind.clear();
+  }
+  bool compiled = variant == 3;
+  std::string k3 = kind.substr(0, 3);
+  bool give_up = false;
+  Val* lists[4] = {};
+  if (!compiled) {
+    if (k3.empty() || k3 == "sup") lists[0] = dbprim::sorted_list(relatives(id, true, cx.sp, &give_up), cx.sp);
+    if (k3.empty() || k3 == "son") lists[1] = dbprim::sorted_list(relatives(id, false, cx.sp, &give_up), cx.sp);
+  }
+  if (give_up) return PRIM_FAIL;
+  // The record may have been moved by the tree requests' allocations: look it up again.
+  s = own_record(id, 0, kWorldReadMask, kObjReadMask, &status);
+  if (s == nullptr) return give_nil(result, cx);
+  if (k3.empty() || k3 == "met")
+    lists[2] = compiled ? selector_list(property_names(s->methods, true), cx.sp)
+                        : dbprim::sorted_list(property_names(s->methods, false), cx.sp);
+  if (k3.empty() || k3 == "slt")
+    lists[3] = dbprim::sorted_list(property_names(s->slots, compiled), cx.sp);
+  Val* value = nullptr;
+  if (k3 == "sup") value = lists[0];
+  else if (k3 == "son") value = lists[1];
+  else if (k3 == "met") value = lists[2];
+  else if (k3 == "slt") value = lists[3];
+  else if (!k3.empty()) value = new_nil(cx.sp);
+  if (value == nullptr) {
+    int from = compiled ? 2 : 0;
+    for (int i = from; i < 4; ++i)
+      if (lists[i] == nullptr) return PRIM_FAIL;
+    for (int i = from; i < 3; ++i) lists[i]->next = lists[i + 1];
+    value = new_list(lists[from], cx.sp);
+  }
+  return dbprim::give(result, value, targets, cx);
+}
+
+// --- getobjname: and getwldname: ---------------------------------------------------------------
+
+int prim_name_part(int variant, Val** result, Val* receiver, Val* selector, Ctx& cx) {
+  dbprim::set_argtrace();
+  Parts p;
+  int rc = 0;
+  if (!dbprim::evaluate(&p, receiver, selector, result, cx, &rc)) return rc;
+  std::string text;
+  if (p.receiver == nullptr || is_nil(p.receiver) || !dbprim::text_of_value(p.receiver, &text))
+    return dbprim::give_nil_to(result, p.args, cx);
+  std::size_t slash = text.find('/');
+  std::string part;
+  if (variant == 1) part = text.substr(0, slash);
+  else if (slash != std::string::npos) part = text.substr(slash + 1);
+  else part = tree_current_world();
+  if (part.empty()) return dbprim::give_nil_to(result, p.args, cx);
+  return dbprim::give(result, dbprim::name_cell(part, cx.sp), p.args, cx);
+}
+
+// --- priv: and publ: ---------------------------------------------------------------------------
+
+int prim_priv_publ(int variant, Val** result, Val* receiver, Val* selector, Ctx& cx) {
+  trace_primitive(49);
+  dbprim::set_argtrace();
+  Parts p;
+  int rc = 0;
+  if (!dbprim::evaluate(&p, receiver, selector, result, cx, &rc)) return rc;
+  if (!dbprim::need_database()) return give_nil(result, cx);
+  std::string kind, name;
+  if (p.args == nullptr || !dbprim::text_of_value(p.args, &kind) || (kind != "met" && kind != "slt")) {
+    err_print(53);
+    return give_nil(result, cx);
+  }
+  if (p.args->next == nullptr || !dbprim::text_of_value(p.args->next, &name)) {
+    err_print(51);
+    return give_nil(result, cx);
+  }
+  ObjectId id;
+  if (!dbprim::object_of(p.receiver, &id, 322)) return give_nil(result, cx);
+  int status = 0;
+  sob* s = own_record(id, p.receiver->Typ, kWorldWriteMask, kObjWriteMask, &status);
+  if (s == nullptr) return give_nil(result, cx);
+  PropertyNode* list = kind == "met" ? s->methods : s->slots;
+  PropertyNode* n = list;
+  while (n != nullptr && std::strncmp(n->rec.name, name.c_str(), kMaxPropertyName) != 0) n = n->next;
+  if (n == nullptr) {
+    err_print(46, {kind == "met" ? "method" : "slot"});
+    return give_nil(result, cx);
+  }
+  n->flags = variant == 1 ? static_cast<uint16_t>(n->flags | kPropPrivate)
+                          : static_cast<uint16_t>(n->flags & ~kPropPrivate);
+  cache_mark_changed(s);
+  return give_value(result, dbprim::name_cell(name, cx.sp));
+}
+
+// --- queries -----------------------------------------------------------------------------------
+
+struct Query {
+  ObjectId start;
+  bool viewed = false;
+  ObjectId view;
+  int options = kOptOtherWorlds;
+  int kind = 0;  // 0 methods, 1 slot definitions
+  std::vector<std::string> names;
+  Val* targets = nullptr;
+};
+
+bool parse_options(const std::string& word, int* options) {
+  for (std::size_t i = 1; i < word.size(); ++i) {
+    switch (word[i]) {
+      case 'W': *options = (*options | kOptOwnWorld) & ~kOptOtherWorlds; break;
+      case 'S': *options |= kOptSkipSelf; break;
+      case 'O': *options |= kOptOwnOnly; break;
+      case 'F': *options |= kOptDirectFathers; break;
+      case 'B': break;
+      default: return false;
+    }
+  }
+  return true;
+}
+
+// Reads [VAS object] [!options] kind names [?result]. False after the message.
+bool parse_query(Val* args, Query* q) {
+  Val* a = args;
+  std::string word;
+  while (a != nullptr && is_name_like(a) && dbprim::text_of_value(a, &word)) {
+    if (word == "VAS") {
+      if (a->next == nullptr || !dbprim::object_of(a->next, &q->view, -1)) {
+        err_print(402);
+        return false;
+      }
+      q->viewed = true;
+      q->options |= kOptViewedAs;
+      a = a->next->next;
+    } else if (word[0] == '!') {
+      if (!parse_options(word, &q->options)) {
+        err_print(272);
+        return false;
+      }
+      a = a->next;
+    } else {
+      break;
+    }
+  }
+  if (a == nullptr || !dbprim::text_of_value(a, &word) || (word != "met" && word != "slt")) {
+    err_print(405);
+    return false;
+  }
+  q->kind = word == "met" ? 0 : 1;
+  a = a->next;
+  if (a == nullptr || is_nil(a) || a->Typ == T_VAR) {
+    err_print(406);
+    return false;
+  }
+  for (Val* e : elements(a)) {
+    std::string n;
+    if (e->Typ == T_VAR || is_nil(e)) {
+      err_print(406);
+      return false;
+    }
+    if (!is_name_like(e) || !dbprim::text_of_value(e, &n)) {
+      err_print(411);
+      return false;
+    }
+    q->names.push_back(n);
+  }
+  q->targets = a->next;
+  return true;
+}
+
+// The holders of one name, in the order the tree gives them; false on a give-up report.
+bool holders(const Query& q, int variant, const std::string& name, spkette* sp,
+             std::vector<std::string>* out) {
+  TreeRequest r;
+  r.prop = name.c_str();
+  r.name1 = q.start.name;
+  r.world1 = q.start.world;
+  r.options = q.options;
+  r.list_pool = sp;
+  if (q.viewed) {
+    r.name2 = q.view.name;
+    r.world2 = q.view.world;
+  }
+  bool nearest_single = variant == kQueryOneA && q.names.size() == 1;
+  switch (variant) {
+    case kQueryOne:
+    case kQueryAll:
+      r.code = (q.options & kOptOwnWorld) ? kCodeWorldHolders + q.kind : kCodeAllHolders + q.kind;
+      break;
+    case kQueryOneA:
+      r.code = nearest_single ? kCodeSearchMethod + q.kind : kCodeAncestorHolders + q.kind;
+      break;
+    case kQueryAllA: r.code = kCodeAncestorHolders + q.kind; break;
+    default: r.code = kCodeDescendantHolders + q.kind; break;
+  }
+  tree_request(r);
+  if (r.result < 0) return report_request(r) == 0;
+  if (nearest_single) {
+    out->push_back(std::string(r.name1_buf) + "/" + r.world1_buf);
+    return true;
+  }
+  *out = dbprim::texts_of(r.list);
+  return true;
+}
+
+// The receiver and the arguments of a query; a literal list of names among the arguments is
+// a list of property names, not a message.
+bool query_operands(Parts* p, Val* receiver, Val* selector, Ctx& cx) {
+  p->receiver = evaluate(receiver, cx);
+  if (p->receiver == nullptr) return false;
+  Val* tail = nullptr;
+  for (Val* a = first_argument(selector); a != nullptr; a = a->next) {
+    if (a->Typ == T_COMMENT) continue;
+    Val* v = object_operand(a, false, cx);
+    if (v == nullptr) return false;
+    if (is_one(v)) continue;
+    (tail != nullptr ? tail->next : p->args) = v;
+    for (tail = v; tail->next != nullptr;) tail = tail->next;
+  }
+  return true;
+}
+
+int prim_query(int variant, Val** result, Val* receiver, Val* selector, Ctx& cx) {
+  trace_primitive(276);
+  dbprim::set_argtrace();
+  Parts p;
+  if (!query_operands(&p, receiver, selector, cx)) return PRIM_FAIL;
+  if (!dbprim::need_database()) return give_nil(result, cx);
+  if (p.receiver == nullptr || is_nil(p.receiver)) {
+    err_print(404);
+    return give_nil(result, cx);
+  }
+  Query q;
+  if (!dbprim::object_of(p.receiver, &q.start, 275) || !parse_query(p.args, &q))
+    return give_nil(result, cx);
+  std::vector<std::string> found;
+  for (std::size_t i = 0; i < q.names.size(); ++i) {
+    std::vector<std::string> h;
+    TreeRequest probe;
+    if (!holders(q, variant, q.names[i], cx.sp, &h)) return PRIM_FAIL;
+    if (i == 0) {
+      found = h;
+      continue;
+    }
+    std::vector<std::string> kept;
+    for (const std::string& f : found)
+      if (std::find(h.begin(), h.end(), f) != h.end()) kept.push_back(f);
+    found.swap(kept);
+  }
+  if (found.empty()) {
+    if (q.names.size() > 1) err_print(412);
+    return dbprim::give_nil_to(result, q.targets, cx);
+  }
+  bool first_only = variant == kQueryOne || variant == kQueryOneA || variant == kQueryOneD;
+  Val* value = first_only ? dbprim::name_cell(found.front(), cx.sp)
+                          : dbprim::sorted_list(found, cx.sp);
+  return dbprim::give(result, value, q.targets, cx);
+}
+
+// --- show: -------------------------------------------------------------------------------------
+
+void print_chain(std::FILE* out, const Val* v) {
+  if (v == nullptr) {
+    std::fputs("NIL", out);
+    return;
+  }
+  print_value(v, 0, nullptr, kModeReadable, false, out);
+}
+
+void show_properties(std::FILE* out, sob* s, int kind) {
+  for (PropertyNode* n = kind == kKindSlot ? s->slots : s->methods; n != nullptr; n = n->next) {
+    if (n->flags & kPropReadProtected) {
+      std::fprintf(out, "%s: read protected\n", n->rec.name);
+      continue;
+    }
+    if (parse_node(s, n) != 0) continue;
+    std::fprintf(out, (n->flags & kPropReference) ? " R[%s   " : "  [%s   ", n->rec.name);
+    print_chain(out, n->rec.first);
+    std::fputs(kind == kKindSlot ? " : " : " =>\n    ", out);
+    print_chain(out, n->rec.second);
+    std::fputs("]\n", out);
+  }
+}
+
+void show_object(std::FILE* out, const ObjectId& id, sob* s, spkette* sp) {
+  if (s->flags & kObjReadProtected) {
+    std::fprintf(out, "%s/%s: read protected\n", id.name, id.world);
+    return;
+  }
+  bool give_up = false;
+  std::vector<std::string> fathers = relatives(id, true, sp, &give_up);
+  std::vector<std::string> sons = relatives(id, false, sp, &give_up);
+  int status = 0;
+  s = own_record(id, 0, 0, 0, &status);
+  if (s == nullptr) return;
+  auto names = [&](const std::vector<std::string>& v) {
+    for (std::size_t i = 0; i < v.size(); ++i) std::fprintf(out, "%s%s", i ? " " : "", v[i].c_str());
+  };
+  if (s->flags & kObjAlias) {
+    PropValue pv;
+    if (getprop(nullptr, s, kKindSlot, "refer_to", 0, false, 0, 0, &pv) == kPropFound) {
+      const Val* f = pv.first;
+      if (f != nullptr && is_bracketed_type(f->Typ)) f = sub_of(f);
+      if (f != nullptr && is_text_type(f->Typ) && f->tep != nullptr)
+        std::fprintf(out, "REFER_TO [%s]\n", text_of(f));
+    }
+  }
+  std::fputs("SUPERC\n  [", out);
+  names(fathers);
+  std::fputs("]\nSONS\n  [", out);
+  names(sons);
+  std::fputs("]\nSLOTS\n", out);
+  show_properties(out, s, kKindSlot);
+  std::fputs("METHODS\n", out);
+  show_properties(out, s, kKindMethod);
+}
+
+int show_text_file(const std::string& path) {
+  std::FILE* in = std::fopen(path.c_str(), "r");
+  if (in == nullptr) {
+    err_print(262);
+    return 1;
+  }
+  char buf[4096];
+  std::size_t n = 0;
+  while ((n = std::fread(buf, 1, sizeof buf, in)) > 0) std::fwrite(buf, 1, n, stdout);
+  std::fclose(in);
+  return 0;
+}
+
+// show: lists the object on the console (the show windows belong to the desktop layer).
+int prim_show(int, Val** result, Val* receiver, Val* selector, Ctx& cx) {
+  if (g.internal_trace || g.prim_trace) std::printf("sy_gobj\n");
+  Parts p;
+  int rc = 0;
+  if (!dbprim::evaluate(&p, receiver, selector, result, cx, &rc)) return rc;
+  if (p.receiver != nullptr && p.receiver->Typ == T_STRING) {
+    if (show_text_file(text_of(p.receiver)) != 0) return give_nil(result, cx);
+    return give_value(result, p.receiver);
+  }
+  if (!dbprim::need_database()) return give_nil(result, cx);
+  ObjectId id;
+  if (!dbprim::object_of(p.receiver, &id, 321)) return give_nil(result, cx);
+  int status = 0;
+  sob* s = own_record(id, p.receiver->Typ, 0, 0, &status);
+  if (s == nullptr) return give_nil(result, cx);
+  show_object(stdout, id, s, cx.sp);
+  std::fflush(stdout);
+  return give_value(result, dbprim::name_cell(id_text(id), cx.sp));
+}
+
+}  // namespace
+
+void new_pass_names() { generated_count = 0; }
+
+void register_object_prims() {
+  register_prim(kPrimNew, prim_new_narc, 1);
+  register_prim(kPrimNarc, prim_new_narc, 2);
+  register_prim(kPrimDelob, prim_delob);
+  register_prim(kPrimDarc, prim_darc);
+  register_prim(kPrimObidx, prim_obidx, 1);
+  register_prim(kPrimPobidx, prim_obidx, 3);
+  register_prim(kPrimShow, prim_show);
+  register_prim(kPrimGetobjname, prim_name_part, 1);
+  register_prim(kPrimGetwldname, prim_name_part, 2);
+  register_prim(kPrimPriv, prim_priv_publ, 1);
+  register_prim(kPrimPubl, prim_priv_publ, 2);
+  register_prim(kPrimOne, prim_query, kQueryOne);
+  register_prim(kPrimAll, prim_query, kQueryAll);
+  register_prim(kPrimOneA, prim_query, kQueryOneA);
+  register_prim(kPrimOneD, prim_query, kQueryOneD);
+  register_prim(kPrimAllA, prim_query, kQueryAllA);
+  register_prim(kPrimAllD, prim_query, kQueryAllD);
+}
+
+}  // namespace quarn

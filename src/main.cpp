@@ -11,6 +11,7 @@
 #include "core/reader.h"
 #include "host/output.h"
 #include "odb/db/database.h"
+#include "odb/db/odb_catalogue.h"
 
 namespace {
 
@@ -61,6 +62,10 @@ int main(int argc, char** argv) {
       start_file = start_file_from(argv[i]);
     }
   }
+  // The working directory follows the open database from here on: what names the start
+  // directory's files is made absolute first.
+  quarn::anchor_directory_settings();
+  const std::string start_dir = quarn::absolute_path(".");
   if (!quarn::g.batch) {
     quarn::console_open();
     if (::isatty(STDIN_FILENO)) quarn::use_line_editor(true);
@@ -72,8 +77,8 @@ int main(int argc, char** argv) {
   }
   // A database named on the command line is opened for the console, as the Browser opens it
   // where windows exist; a database that cannot be opened is reported and the console starts
-  // without one.
-  if (!start_file.empty()) quarn::database_load(start_file, "TAVI");
+  // without one. A relative name means the start directory, wherever the start-up file went.
+  if (!start_file.empty()) quarn::database_load(start_file, "TAVI", start_dir);
   quarn::set_file_source(stdin);
   quarn::read_char();
   quarn::read_eval_loop();

@@ -28,6 +28,7 @@
 #include "odb/db/odb_catalogue.h"
 #include "odb/format/odb_file.h"
 #include "odb/prims/object_prims.h"
+#include "odb/prims/password_gate.h"
 #include "odb/tree/tree_request.h"
 
 namespace quarn {
@@ -120,22 +121,48 @@ TEST_F(OdbPrims, InitIsRefusedWhileOpenWithTwoArgumentsAndInsideUndo) {
   EXPECT_FALSE(g.odb_open);
 }
 
-TEST_F(OdbPrims, FailedLoadChangesNothing) {
+TEST_F(OdbPrims, AFailedLoadClosesTheOpenDatabaseFirst) {
   make_database();
+  EXPECT_TRUE(fs::equivalent(fs::current_path(), dir_ / "db"));
   std::string out;
-  // Refused before the open database is touched.
+  // An unusable world name is refused before the open database is touched.
   EXPECT_EQ(run_capturing("(db load: abcdefghijklm)", &out), "NIL");
   EXPECT_NE(out.find("World name is too long"), std::string::npos);
-  EXPECT_EQ(run_capturing("(nowhere load: W)", &out), "NIL");
   EXPECT_TRUE(g.odb_open);
-  EXPECT_EQ(run("(x gaw:)"), "W");
-  EXPECT_EQ(run("(x getdir:)"), "db");
-  // A world of 12 bytes is a usable name; this one is not registered, so the open fails and
-  // leaves no database open.
+  EXPECT_TRUE(fs::equivalent(fs::current_path(), dir_ / "db"));
+  // A directory that does not exist: the open database has been written back and closed, and
+  // its parent is the working directory.
+  EXPECT_EQ(run_capturing("(nowhere load: W)", &out), "NIL");
+  EXPECT_NE(out.find("Cannot enter the database directory nowhere"), std::string::npos) << out;
+  EXPECT_FALSE(g.odb_open);
+  EXPECT_TRUE(fs::equivalent(fs::current_path(), dir_));
+  // A world of 12 bytes is a usable name; this one is not registered, so the open fails,
+  // leaves no database open and goes back to the directory it started from.
+  EXPECT_EQ(run("(db load: W)"), "db");
   EXPECT_EQ(run_capturing("(db load: abcdefghijkl)", &out), "NIL");
   EXPECT_FALSE(g.odb_open);
+  EXPECT_TRUE(fs::equivalent(fs::current_path(), dir_));
   EXPECT_EQ(run("(db load: W)"), "db");
   EXPECT_EQ(run("(x gaw:)"), "W");
+}
+
+TEST_F(OdbPrims, LoadTakesTheStoredPasswordFromTaviTavi) {
+  make_database();
+  EXPECT_EQ(stored_password(), "");
+  EXPECT_EQ(run("(TAVI/TAVI as: passWd : \"k#2x\") (db load: W)"), "db");
+  EXPECT_EQ(stored_password(), "k#2x");
+  // NIL, or no slot at all, empties the store.
+  EXPECT_EQ(run("(TAVI/TAVI pv: passWd NIL) (db load: W)"), "db");
+  EXPECT_EQ(stored_password(), "");
+  EXPECT_EQ(run("(TAVI/TAVI pv: passWd \"k#2x\") (db load: W)"), "db");
+  EXPECT_EQ(stored_password(), "k#2x");
+  ASSERT_EQ(database_write_back(kSaveModeClose), 0);
+  EXPECT_EQ(run("(other init:)"), "other");
+  EXPECT_EQ(stored_password(), "");  // a new database has no password
+  EXPECT_EQ(run("(other load: TAVI)"), "other");
+  EXPECT_EQ(stored_password(), "");
+  // The gate itself is not opened by a load: only a password given in this run opens it.
+  EXPECT_FALSE(password_gate_open());
 }
 
 TEST_F(OdbPrims, ADatabaseLockedElsewhereIsNotOpened) {

@@ -1,6 +1,7 @@
 #include "odb/db/database.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include "odb/cache/object_cache.h"
 #include "odb/format/object_file.h"
 #include "odb/prims/object_prims.h"
+#include "odb/prims/password_gate.h"
 #include "odb/db/odb_catalogue.h"
 #include "odb/cache/property_access.h"
 #include "odb/tree/tree_request.h"
@@ -24,8 +26,8 @@ namespace quarn {
 namespace {
 
 struct Database {
-  std::string name;      // invariant 3
-  std::string dir;       // absolute directory
+  std::string name;      // invariant 4
+  std::string dir;       // absolute directory (also the working directory while open)
   std::string db_file;   // "<base>.qrn", relative to dir
   std::unique_ptr<DiskFileSystem> disk;
   OdbFileSystem* fs = nullptr;
@@ -40,11 +42,6 @@ Database& db() {
 
 FileLayerWrapper file_wrapper = nullptr;
 
-bool is_directory(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 bool is_regular_file(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -53,6 +50,18 @@ bool is_regular_file(const std::string& path) {
 std::string strip_trailing_separators(std::string path) {
   while (path.size() > 1 && (path.back() == '/' || path.back() == '\\')) path.pop_back();
   return path;
+}
+
+// The working directory, absolute; empty when it cannot be had.
+std::string working_directory() {
+  char cwd[4096];
+  return ::getcwd(cwd, sizeof cwd) != nullptr ? std::string(cwd) : std::string();
+}
+
+// Goes back to the directory a failed open started from.
+void return_to(const std::string& previous) {
+  if (!previous.empty() && ::chdir(previous.c_str()) != 0)
+    std::printf("Cannot return to the directory %s\n", previous.c_str());
 }
 
 // Attaches the tree and the cache to the files of `dir` and takes its lock. False after a
@@ -115,6 +124,19 @@ int world_flags(const char* world) {
   return r.result < 0 ? -1 : static_cast<int>(r.world_flags);
 }
 
+// The scrambled password kept in TAVI/TAVI's slot "passWd"; empty when the slot is missing,
+// NIL or holds no text.
+std::string stored_password_of(sob* system) {
+  PropValue pv;
+  if (system == nullptr ||
+      getprop(nullptr, system, kKindSlot, kPasswordSlot, 0, false, 0, 0, &pv) != kPropFound)
+    return {};
+  std::string text;
+  if (pv.second == nullptr || is_nil(pv.second) || !dbprim::text_of_value(pv.second, &text))
+    return {};
+  return text;
+}
+
 // The state that load: takes from TAVI/TAVI and the current world.
 void take_open_state(const char* world) {
   int flags = world_flags(world);
@@ -122,6 +144,7 @@ void take_open_state(const char* world) {
   int status = 0;
   sob* system = refer_to(kSystemObject, kSystemWorld, 0, 0, 0, &status);
   db().system_traced = system != nullptr && (system->flags & kObjTraced) != 0;
+  set_stored_password(stored_password_of(system));
 }
 
 // --- the database's side of the driver and of the file primitives ------------------------
@@ -199,26 +222,27 @@ std::string system_script_path() {
   return dir + name;
 }
 
-int database_init(const std::string& path) {
-  if (path_too_long(path)) return 1;
-  std::string dir = absolute_path(strip_trailing_separators(path));
-  if (!is_directory(dir)) {
-    if (!make_directories(dir)) {
-      err_print(149, {path.c_str()});
-      return 1;
-    }
-    if (!is_directory(dir)) {
-      err_print(148, {path.c_str()});
-      return 1;
-    }
+namespace {
+
+// Enters the database directory `dir` (absolute), creating it when it cannot be entered.
+// False after message 149 or 148.
+bool enter_new_database_dir(const std::string& dir, const std::string& path) {
+  if (::chdir(dir.c_str()) == 0) return true;
+  if (!make_directories(dir)) {
+    err_print(149, {path.c_str()});
+    return false;
   }
-  std::string base = database_base_name(path);
-  if (base.empty()) {
+  if (::chdir(dir.c_str()) != 0) {
     err_print(148, {path.c_str()});
-    return 1;
+    return false;
   }
-  std::string db_file = base + ".qrn";
-  if (is_regular_file(dir + "/" + db_file)) {
+  return true;
+}
+
+// The steps of init: after its directory has been entered. 0 done; 1 refused (message
+// printed, nothing attached).
+int create_database(const std::string& path, const std::string& dir, const std::string& db_file) {
+  if (is_regular_file(db_file)) {
     // Creating a database over an existing one would orphan all its worlds.
     std::printf("The directory %s holds a database already. Overwrite it? y/n: ", path.c_str());
     if (!console_answer_yes()) {
@@ -274,30 +298,14 @@ int database_init(const std::string& path) {
   system->last_block = 0;
   system->flags = (system->flags & ~kObjSaveStateMask) | kSaveChanged;
   tree_set_world_protection(0);
+  set_stored_password("");  // a new database has no password
   return 0;
 }
 
-int database_load(const std::string& path, const char* world) {
-  if (path_too_long(path)) return 1;
-  if (!world_name_usable(world, true)) return 1;
-  std::string p = strip_trailing_separators(path);
-  std::string base = database_base_name(p);
-  std::string last = p.substr(p.find_last_of("/\\") == std::string::npos ? 0 : p.find_last_of("/\\") + 1);
-  std::string dir = absolute_path(p);
-  std::string db_file = base + ".qrn";
-  if (last.find(".qrn") != std::string::npos && is_regular_file(dir)) {
-    db_file = last;
-    dir = dir.substr(0, dir.find_last_of('/'));
-    if (dir.empty()) dir = "/";
-  }
-  if (base.empty() || !is_directory(dir)) {
-    err_print(268, {base.c_str()});
-    return 1;
-  }
-  if (g.odb_open && database_write_back(kSaveModeClose) != 0) {
-    err_print(265);
-    return 1;
-  }
+// The steps of load: after its directory has been entered. 0 done; 1 refused (reported,
+// nothing attached).
+int open_database(const std::string& dir, const std::string& base, const std::string& db_file,
+                  const char* world) {
   if (!attach(dir)) return 1;
   Database& d = db();
   d.name = base;
@@ -319,6 +327,57 @@ int database_load(const std::string& path, const char* world) {
   return 0;
 }
 
+}  // namespace
+
+int database_init(const std::string& path) {
+  if (path_too_long(path)) return 1;
+  std::string base = database_base_name(path);
+  if (base.empty()) {
+    err_print(148, {path.c_str()});
+    return 1;
+  }
+  std::string previous = working_directory();
+  std::string dir = absolute_path(strip_trailing_separators(path));
+  if (!enter_new_database_dir(dir, path)) return 1;
+  if (create_database(path, dir, base + ".qrn") != 0) {
+    return_to(previous);
+    return 1;
+  }
+  return 0;
+}
+
+int database_load(const std::string& path, const char* world, const std::string& from) {
+  if (path_too_long(path)) return 1;
+  if (!world_name_usable(world, true)) return 1;
+  // The open database is closed first; its write-back leaves its directory for the parent, so
+  // a relative path is taken from there.
+  if (g.odb_open && database_write_back(kSaveModeClose) != 0) {
+    err_print(265);
+    return 1;
+  }
+  std::string p = strip_trailing_separators(path);
+  std::string base = database_base_name(p);
+  std::size_t sep = p.find_last_of("/\\");
+  std::string last = sep == std::string::npos ? p : p.substr(sep + 1);
+  std::string dir = from.empty() ? absolute_path(p) : absolute_path(p, from);
+  std::string db_file = base + ".qrn";
+  if (last.find(".qrn") != std::string::npos && is_regular_file(dir)) {
+    db_file = last;
+    dir = dir.substr(0, dir.find_last_of('/'));
+    if (dir.empty()) dir = "/";
+  }
+  std::string previous = working_directory();
+  if (base.empty() || ::chdir(dir.c_str()) != 0) {
+    err_print(268, {base.c_str()});
+    return 1;
+  }
+  if (open_database(dir, base, db_file, world) != 0) {
+    return_to(previous);
+    return 1;
+  }
+  return 0;
+}
+
 int database_write_back(int save_mode) {
   trace_routine(222);
   if (!g.odb_open) return 0;
@@ -336,8 +395,16 @@ int database_write_back(int save_mode) {
     report_request(r);
     return 1;
   }
-  if (save_mode == kSaveModeClose) detach();
-  else g.odb_changed = true;  // the quit procedure then reports the update it makes
+  if (save_mode == kSaveModeSave) {
+    g.odb_changed = true;  // the quit procedure then reports the update it makes
+    return 0;
+  }
+  // Everything is on disk: the database is closed even when its directory cannot be left.
+  detach();
+  if (::chdir("..") != 0) {
+    err_print(195);
+    return 1;
+  }
   return 0;
 }
 

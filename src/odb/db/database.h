@@ -6,12 +6,16 @@
 // Invariants:
 //  1. g.odb_open is set exactly while a database is attached: its directory exists, its lock
 //     is held, and the tree and the object cache reach its files through one file layer rooted
-//     at its directory. The process's working directory is never changed, so relative paths of
-//     the user (script files, output files) keep their meaning while a database is open.
-//  2. A failed open leaves no database open and the previous state of the disk untouched; a
-//     failed write-back leaves the database open with everything still in memory, so that a
-//     later save: can write it.
-//  3. The database name is at most 126 bytes: the path that init: received, or the base name
+//     at its directory's absolute path.
+//  2. While a database is open its directory is the process's working directory, so the
+//     relative names of programs and cards (files of fopen:, scan:, print:, frew:, mkcard:,
+//     getcard:, shell:, the start-up script of init:) are taken beside the database. init: and
+//     load: enter it; the write-back that closes it (save mode 0) moves to its parent
+//     (".."), which is where a following load: takes a relative path from.
+//  3. A failed open leaves no database open, the previous working directory entered again
+//     and the previous state of the disk untouched; a failed write-back leaves the database
+//     open with everything still in memory, so that a later save: can write it.
+//  4. The database name is at most 126 bytes: the path that init: received, or the base name
 //     that load: computed.
 #pragma once
 
@@ -30,17 +34,22 @@ inline constexpr int kSaveModeSave = 1;
 // path), cut at the first ".qrn" it contains.
 std::string database_base_name(const std::string& path);
 
-// Creates a new database in `dir`. 0 done (the database is open, TAVI current); 1 refused, a
-// message has been printed and nothing is open.
+// Creates a new database in `dir` and enters it. 0 done (the database is open, TAVI current);
+// 1 refused, a message has been printed and nothing is open.
 int database_init(const std::string& dir);
-// Opens the database in `dir` (a directory, or a ".qrn" file in one) with `world` current.
-// Closes an open database first. 0 done; 1 refused (message printed, nothing open).
-int database_load(const std::string& dir, const char* world);
+// Opens the database in `dir` (a directory, or a ".qrn" file in one) with `world` current and
+// enters its directory. Closes an open database first, also when the new one then cannot be
+// opened. 0 done; 1 refused (message printed, nothing open; a refusal of the world name
+// comes before the close and leaves an open database open).
+// A relative `dir` is taken from `from` when that is given (an absolute directory), else
+// from the working directory after the close.
+int database_load(const std::string& dir, const char* world, const std::string& from = {});
 // The write-back routine: save mode 1 writes every change and keeps the database open; save
-// mode 0 writes everything and closes it. 0 done; 1 failed (message printed, still open).
+// mode 0 writes everything, closes it and moves to the parent directory. 0 done; 1 failed
+// (message printed; still open, except when only the move to the parent failed).
 int database_write_back(int save_mode);
 
-// The database name (invariant 3); empty when none is open.
+// The database name (invariant 4); empty when none is open.
 const std::string& database_name();
 // The absolute directory of the open database; empty when none is open.
 const std::string& database_dir();

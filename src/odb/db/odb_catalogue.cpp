@@ -36,16 +36,30 @@ std::string odb_catalogue_path() {
   return dir.empty() ? std::string() : dir + "/" + kCatalogueFileName;
 }
 
+std::string absolute_path(const std::string& path, const std::string& base) {
+  if (!path.empty() && path[0] == '/') return path;
+  std::string out(base);
+  if (path.empty() || path == ".") return out;
+  std::string rest = path;
+  while (rest.size() >= 2 && rest.compare(0, 2, "./") == 0) rest.erase(0, 2);
+  if (out.empty() || out.back() != '/') out += '/';
+  return out + rest;
+}
+
 std::string absolute_path(const std::string& path) {
   if (!path.empty() && path[0] == '/') return path;
   char cwd[4096];
   if (::getcwd(cwd, sizeof cwd) == nullptr) return path;
-  std::string out(cwd);
-  if (path.empty() || path == ".") return out;
-  std::string rest = path;
-  while (rest.size() >= 2 && rest.compare(0, 2, "./") == 0) rest.erase(0, 2);
-  if (out.back() != '/') out += '/';
-  return out + rest;
+  return absolute_path(path, cwd);
+}
+
+void anchor_directory_settings() {
+  for (const char* name : {"HOME", "QUARNODB", "TMPDIR"}) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || value[0] == '\0' || value[0] == '/') continue;
+    std::string anchored = absolute_path(value);
+    ::setenv(name, anchored.c_str(), 1);
+  }
 }
 
 bool make_directories(const std::string& path) {

@@ -31,8 +31,16 @@ bool odb_catalogue_add(const std::string& database_dir);
 // The listed database directories, in catalogue order (empty when there is no catalogue).
 std::vector<std::string> odb_catalogue_entries();
 
+// Makes the settings that name directories (HOME, QUARNODB, TMPDIR) absolute against the
+// working directory when they are relative. The working directory follows the open database,
+// so this runs once at start-up, while it is still the directory the program was started in:
+// the catalogue, the history and the undo journal's files then stay where the user meant.
+void anchor_directory_settings();
+
 // `path` made absolute against the working directory (unchanged when it is absolute already).
 std::string absolute_path(const std::string& path);
+// `path` made absolute against the absolute directory `base`.
+std::string absolute_path(const std::string& path, const std::string& base);
 // Creates every missing directory of `path` (mode 0777 less the umask). True when it exists
 // afterwards.
 bool make_directories(const std::string& path);

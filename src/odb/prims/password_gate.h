@@ -1,10 +1,23 @@
 // The password gate: permission changes (permit:) are accepted only while it is open, that is
-// after the password of TAVI/TAVI has been given (Settings dialog). It starts closed.
+// after the password of TAVI/TAVI has been given (Settings dialog). It starts closed and, once
+// open, stays open for the rest of the run.
+//
+// Beside it lies the stored password: the scrambled text of TAVI/TAVI's slot "passWd", which a
+// password that is given is compared with. load: copies it from the database it opens (empty
+// when the slot is missing or NIL); a database that init: creates has none.
 #pragma once
+
+#include <string>
 
 namespace quarn {
 
+inline constexpr char kPasswordSlot[] = "passWd";
+
 bool password_gate_open();
 void set_password_gate(bool open);
+
+// The stored scrambled password; empty when the open database has none.
+const std::string& stored_password();
+void set_stored_password(const std::string& scrambled);
 
 }  // namespace quarn

@@ -48,7 +48,10 @@ const std::string& undo_temp_dir() {
     std::vector<char> buf(pattern.begin(), pattern.end());
     buf.push_back('\0');
     if (::mkdtemp(buf.data()) == nullptr) continue;
-    temp_dir = buf.data();
+    // Absolute, since the working directory follows the open database.
+    std::error_code ec;
+    std::filesystem::path made = std::filesystem::absolute(buf.data(), ec);
+    temp_dir = ec ? std::string(buf.data()) : made.string();
     break;
   }
   if (temp_dir.empty()) return temp_dir;

@@ -27,8 +27,8 @@
 
 namespace quarn {
 
-// The private directory (created on first use, removed at exit); empty when it cannot be
-// made.
+// The private directory, an absolute path (created on first use, removed at exit); empty
+// when it cannot be made.
 const std::string& undo_temp_dir();
 // The path of a temporary file `base` followed by the process number, in the private
 // directory; empty when the directory cannot be made.

@@ -5,17 +5,17 @@
 @file t508 bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb
 (db init:) (W mkw:) (TAVI/TAVI new: notes.txt) (notes.txt mktextfile:) (notes.txt gv: eofbnr)
 => db W (notes.txt/W) notes.txt 0L
-(notes.txt mkcard: a.crd "t100") (a.crd gv: fpos) (a.crd gv: lpos)
+(notes.txt mkcard: a.crd "../t100") (a.crd gv: fpos) (a.crd gv: lpos)
 => a.crd/W 0L 0L
-("od -An -tu1 -j103 -N4 db/W/notes.txt | xargs" shell:)
+("od -An -tu1 -j103 -N4 W/notes.txt | xargs" shell:)
 => 10 32 255 32
-=> "od -An -tu1 -j103 -N4 db/W/notes.txt | xargs"
-(notes.txt mkcard: b.crd "t508") (b.crd gv: fpos) (notes.txt gv: eofbnr)
+=> "od -An -tu1 -j103 -N4 W/notes.txt | xargs"
+(notes.txt mkcard: b.crd "../t508") (b.crd gv: fpos) (notes.txt gv: eofbnr)
 => b.crd/W 1L 2L
-("od -An -tu1 -j1019 -N5 db/W/notes.txt | xargs" shell:) ("od -An -tu1 -v -j516 -N508 db/W/notes.txt | grep -c 255" shell:)
+("od -An -tu1 -j1019 -N5 W/notes.txt | xargs" shell:) ("od -An -tu1 -v -j516 -N508 W/notes.txt | grep -c 255" shell:)
 => 98 98 98 98 10
 => 0
-=> "od -An -tu1 -j1019 -N5 db/W/notes.txt | xargs" "od -An -tu1 -v -j516 -N508 db/W/notes.txt | grep -c 255"
+=> "od -An -tu1 -j1019 -N5 W/notes.txt | xargs" "od -An -tu1 -v -j516 -N508 W/notes.txt | grep -c 255"
 (b.crd getcard: raw "out") ("wc -c < out" shell:) (a.crd getcard: raw "out") ("wc -c < out" shell:)
 => 508
 => 101

@@ -9,18 +9,18 @@
 => top text object must have extention .txt
 => top text object must have extention .txt
 => NIL NIL NIL
-(notes.txt mktextfile:) (notes.txt mkcard: a.crd "one") ("wc -c < db/W/notes.txt" shell:)
+(notes.txt mktextfile:) (notes.txt mkcard: a.crd "../one") ("wc -c < W/notes.txt" shell:)
 => 1024
-=> notes.txt a.crd/W "wc -c < db/W/notes.txt"
+=> notes.txt a.crd/W "wc -c < W/notes.txt"
 (notes.txt mktextfile:)
 => Cannot create text file W/notes.txt
 => File exists already! Overwrite? y/n:
 => NIL
-("wc -c < db/W/notes.txt" shell:) (a.crd getcard: raw "out") ("head -1 out" shell:)
+("wc -c < W/notes.txt" shell:) (a.crd getcard: raw "out") ("head -1 out" shell:)
 => 1024
 => some text
-=> "wc -c < db/W/notes.txt" a.crd/W "head -1 out"
-(notes.txt mkcard: b.doc "one") (notes mkcard: b.crd "one")
+=> "wc -c < W/notes.txt" a.crd/W "head -1 out"
+(notes.txt mkcard: b.doc "../one") (notes mkcard: b.crd "../one")
 => Card object must have extention .crd
 => Receiver must have extention .txt
 => NIL NIL

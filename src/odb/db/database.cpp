@@ -152,7 +152,9 @@ void take_open_state(const char* world) {
 int update_database() {
   int mode = g.quit_request == 2 ? kSaveModeClose : kSaveModeSave;
   if (database_write_back(mode) == 0) return 0;
-  std::printf("The database %s could not be written back completely\n", db().dir.c_str());
+  // A closed database was written completely; only the move to its parent failed then.
+  if (g.odb_open)
+    std::printf("The database %s could not be written back completely\n", db().dir.c_str());
   return 1;
 }
 
@@ -352,7 +354,7 @@ int database_load(const std::string& path, const char* world, const std::string&
   // The open database is closed first; its write-back leaves its directory for the parent, so
   // a relative path is taken from there.
   if (g.odb_open && database_write_back(kSaveModeClose) != 0) {
-    err_print(265);
+    if (g.odb_open) err_print(265);  // else it is closed and only its parent was out of reach
     return 1;
   }
   std::string p = strip_trailing_separators(path);

@@ -279,6 +279,14 @@ sob* list_object_of(const Val* v) {
   return refer_to(id.name, id.world, v->Typ, kWorldReadMask, kObjReadMask, &status);
 }
 
+// new: answers the list of the names it made, with NIL for a name it refused: (NIL) when the
+// object exists already.
+bool created_one(const Val* made) {
+  if (made == nullptr || is_nil(made) || !is_bracketed_type(made->Typ)) return false;
+  const Val* first = sub_of(made);
+  return first != nullptr && !is_nil(first);
+}
+
 int prim_listobj(int, Val** result, Val* receiver, Val* selector, Ctx& cx) {
   if (g.trace_on) g.argtrace = 1;
   Val* recv = nullptr;
@@ -309,7 +317,7 @@ int prim_listobj(int, Val** result, Val* receiver, Val* selector, Ctx& cx) {
   int rc = dispatch_prim(12, &made, father, sel, cx);
   g.error_report = reporting;
   if (rc == PRIM_FAIL) return PRIM_FAIL;
-  if (rc != PRIM_DONE || is_nil(made)) {
+  if (rc != PRIM_DONE || !created_one(made)) {
     if (reporting)
       std::printf("Warning: %s overwriten or error: ListObj/TAVI does not exist\n", text_of(args));
   }

@@ -302,40 +302,21 @@ bool object_ids(Val* v, std::vector<ObjectId>* out, int msgno, bool allow_missin
   return true;
 }
 
-// A list of objects written as a literal list of names (and, for new:, pattern variables) is
-// taken as written: it is a list of objects, not a message to send.
-bool literal_names(const Val* expr, bool variables) {
-  if (expr == nullptr) return false;
-  if (expr->Typ == T_VAR) return variables;
-  if (expr->Typ != T_LIST) return false;
-  for (const Val* e = sub_of(expr); e != nullptr && !is_one(e); e = e->next)
-    if (!(is_name_like(e) || is_prim_type(e->Typ) || e->Typ == T_COMMENT ||
-          (variables && e->Typ == T_VAR)))
-      return false;
-  return true;
-}
-
-// The value of a receiver or argument that names objects (literal_names), else its value.
-Val* object_operand(Val* expr, bool variables, Ctx& cx) {
-  if (literal_names(expr, variables)) {
-    Val* v = copy_cell(expr, cx.sp);
-    if (v != nullptr) v->next = nullptr;
-    return v;
-  }
-  return evaluate(expr, cx);
-}
-
 int prim_new_narc(int variant, Val** result, Val* receiver, Val* selector, Ctx& cx) {
   bool is_new = variant == 1;
   trace_primitive(is_new ? 334 : 331);
   dbprim::set_argtrace();
   int msgno = is_new ? 332 : 330;
   Val* names_expr = skip_comments(first_argument(selector));
-  Val* recv = object_operand(receiver, false, cx);
+  // Fathers, sons and names are values like any primitive's operands: a literal list of
+  // names is written quoted or backquoted, a pattern variable for a generated name backquoted.
+  Val* recv = evaluate(receiver, cx);
   if (recv == nullptr) return PRIM_FAIL;
-  if (recv->Typ == T_NAME && recv->tep != nullptr)
-    std::snprintf(g.current_receiver, sizeof g.current_receiver, "%s", text_of(recv));
-  Val* args = names_expr != nullptr ? object_operand(names_expr, is_new, cx) : nullptr;
+  if (is_name_like(recv) && recv->tep != nullptr)
+    copy_cut(g.current_receiver, sizeof g.current_receiver, text_of(recv));
+  else
+    g.current_receiver[0] = '\0';
+  Val* args = names_expr != nullptr ? evaluate(names_expr, cx) : nullptr;
   if (names_expr != nullptr && args == nullptr) return PRIM_FAIL;
   if (args != nullptr) {
     Val* more = skip_comments(names_expr->next);
@@ -737,15 +718,14 @@ bool holders(const Query& q, int variant, const std::string& name, spkette* sp,
   return true;
 }
 
-// The receiver and the arguments of a query; a literal list of names among the arguments is
-// a list of property names, not a message.
+// The evaluated receiver and arguments of a query.
 bool query_operands(Parts* p, Val* receiver, Val* selector, Ctx& cx) {
   p->receiver = evaluate(receiver, cx);
   if (p->receiver == nullptr) return false;
   Val* tail = nullptr;
   for (Val* a = first_argument(selector); a != nullptr; a = a->next) {
     if (a->Typ == T_COMMENT) continue;
-    Val* v = object_operand(a, false, cx);
+    Val* v = evaluate(a, cx);
     if (v == nullptr) return false;
     if (is_one(v)) continue;
     (tail != nullptr ? tail->next : p->args) = v;
@@ -886,6 +866,14 @@ int prim_show(int, Val** result, Val* receiver, Val* selector, Ctx& cx) {
 }  // namespace
 
 void new_pass_names() { generated_count = 0; }
+
+int dbprim::create_son(const std::string& text, const ObjectId& father, Ctx& cx) {
+  Val* name = name_cell(text, cx.sp);
+  if (name == nullptr) return -1;
+  Val* made = create_one(name, {father}, cx);
+  if (made == nullptr) return -1;
+  return is_nil(made) ? 1 : 0;
+}
 
 void register_object_prims() {
   register_prim(kPrimNew, prim_new_narc, 1);

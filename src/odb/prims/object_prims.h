@@ -50,6 +50,9 @@ int give(Val** result, Val* value, Val* targets, Ctx& cx);
 int give_nil_to(Val** result, Val* targets, Ctx& cx);
 // While no database is open: the closed-database message; false.
 bool need_database();
+// Creates the object `text` as a son of `father`, as (father new: text) does: a name without
+// a world names an object of the current world. 0 created; 1 refused (reported); -1 failure.
+int create_son(const std::string& text, const ObjectId& father, Ctx& cx);
 // The argument-trace rule of most handlers: set it while the message trace is on.
 void set_argtrace();
 

@@ -12,6 +12,7 @@
 #include "core/varnames.h"
 #include "core/catalogue.h"
 #include "odb/prims/method_send.h"
+#include "odb/prims/object_prims.h"
 #include "odb/cache/object_cache.h"
 #include "odb/format/object_file.h"
 #include "odb/prims/password_gate.h"
@@ -321,10 +322,14 @@ int apply_definition(sob* s, const char* name, const Val* def, Val* value, Ctx& 
 
 enum GvVariant { kGv = 1, kGev = 2, kGd = 3, kMinusGv = 4, kEqv = 5 };
 
-bool slot_value(sob* s, const char* name, Val** value) {
+// The value of slot `name` of `s`. A refused read is reported (private or read-protected, while
+// error output is on); a slot the object does not have is not: gv: goes on to the defaults.
+bool slot_value(sob* s, const char* name, Val** value, bool report_refusal) {
   PropValue pv;
   int rc = getprop(nullptr, s, kKindSlot, name, kPropReadProtected, false, kWorldReadMask,
                    kObjReadMask, &pv);
+  if (rc == kPropRefused && report_refusal)  // read again to say why
+    getprop(nullptr, s, kKindSlot, name, kPropReadProtected, true, kWorldReadMask, kObjReadMask, &pv);
   if (rc != kPropFound && rc != kPropViaReference) return false;
   *value = pv.second;
   return true;
@@ -352,7 +357,7 @@ int prim_get_value(int variant, Val** result, Val* receiver, Val* selector, Ctx&
   bool have = false;
   if (variant != kGd) {
     Val* own = nullptr;
-    bool exists = slot_value(s, name.c_str(), &own);
+    bool exists = slot_value(s, name.c_str(), &own, true);
     if (variant == kMinusGv && !exists) return give_nil(result, cx);
     if (exists && (variant == kMinusGv || !all_nil(own))) {
       found = own;
@@ -367,7 +372,9 @@ int prim_get_value(int variant, Val** result, Val* receiver, Val* selector, Ctx&
         int status = 0;
         sob* h = refer_to(hn, hw, 0, kWorldReadMask, kObjReadMask, &status);
         Val* v = nullptr;
-        if (h == nullptr || !slot_value(h, name.c_str(), &v) || all_nil(v)) return false;
+        // The object's own slot was read (and a refusal reported) above.
+        bool self = std::strcmp(hn, who) == 0 && std::strcmp(hw, where) == 0;
+        if (h == nullptr || !slot_value(h, name.c_str(), &v, !self) || all_nil(v)) return false;
         if (g.internal_trace) std::printf("Owner %s/%s\nDefault\n", hn, hw);
         found = v;
         have = true;
@@ -511,17 +518,26 @@ int prim_put_value(int variant, Val** result, Val* receiver, Val* selector, Ctx&
 
 // --- am: as: -----------------------------------------------------------------------------------
 
-// am: takes its elements literally; backquoted elements lose their quote.
-// Lists are taken as written: a pattern may match a list argument, and a body's messages run
-// when the method runs, not when it is defined. A pattern variable is replaced by its value only
-// when it is bound; an unbound one is a parameter and stays itself.
-Val* literal_element(Val* e, Ctx& cx) {
-  if (e->Typ == T_VAR) {
-    Binding* b = cx.vl != nullptr ? lookup_variable(cx.vl, e) : nullptr;
-    return b != nullptr && b->value != nullptr ? evaluate(e, cx) : copy_cell(e, cx.sp);
-  }
+// An element of am: as the method gets it: a list (a message) or a pattern variable is
+// evaluated now, at definition time; a backquoted element is taken without its quote; anything
+// else is taken as written. So a pattern variable that stays a parameter, and a body that runs
+// when the method runs, are written backquoted.
+Val* method_element(Val* e, Ctx& cx) {
+  if (e->Typ == T_VAR || e->Typ == T_LIST) return evaluate(e, cx);
   if (e->Typ == T_QUOTE) return e->tep != nullptr ? copy_value(sub_of(e), nullptr, cx.sp, false) : new_nil(cx.sp);
   return copy_cell(e, cx.sp);
+}
+
+// The receiver of am: and as:, evaluated as every primitive's receiver is: it becomes the
+// current receiver name, whose slots unbound variables among the operands read.
+Val* evaluate_receiver(Val* receiver, Ctx& cx) {
+  Val* recv = evaluate(receiver, cx);
+  if (recv == nullptr) return nullptr;
+  if (is_name_like(recv) && recv->tep != nullptr)
+    copy_cut(g.current_receiver, sizeof g.current_receiver, text_of(recv));
+  else
+    g.current_receiver[0] = '\0';
+  return recv;
 }
 
 // Appends copies of `v` to the chain head/tail.
@@ -533,7 +549,7 @@ void append(Val*& head, Val*& tail, Val* v) {
 
 int prim_am(int, Val** result, Val* receiver, Val* selector, Ctx& cx) {
   if (g.trace_on) g.argtrace = 1;
-  Val* recv = evaluate(receiver, cx);
+  Val* recv = evaluate_receiver(receiver, cx);
   if (recv == nullptr) return PRIM_FAIL;
   if (!g.odb_open) return closed_database(result, cx);
   sob* s = object_arg(recv, kWorldWriteMask, kObjWriteMask);
@@ -551,7 +567,7 @@ int prim_am(int, Val** result, Val* receiver, Val* selector, Ctx& cx) {
       in_body = true;
       continue;
     }
-    Val* v = literal_element(e, cx);
+    Val* v = method_element(e, cx);
     if (v == nullptr) return PRIM_FAIL;
     if (in_body) append(body, btail, v);
     else if (first == nullptr) first = v;
@@ -583,12 +599,17 @@ int prim_am(int, Val** result, Val* receiver, Val* selector, Ctx& cx) {
 
 int prim_as(int, Val** result, Val* receiver, Val* selector, Ctx& cx) {
   if (g.trace_on) g.argtrace = 1;
-  Val* recv = evaluate(receiver, cx);
+  Val* recv = evaluate_receiver(receiver, cx);
   if (recv == nullptr) return PRIM_FAIL;
   if (!g.odb_open) return closed_database(result, cx);
+  // The slot name is evaluated; the definition is taken as written (a computation runs on
+  // each value stored); the value is evaluated.
   Val* e = skip_comments(first_argument(selector));
+  if (e == nullptr) return give_nil(result, cx);
+  Val* name_value = evaluate(e, cx);
+  if (name_value == nullptr) return PRIM_FAIL;
   std::string name;
-  if (e == nullptr || !text_arg(e, &name)) return give_nil(result, cx);
+  if (name_value->next != nullptr || !text_arg(name_value, &name)) return give_nil(result, cx);
   // The definition runs up to ":"; the value follows it.
   Val* def = nullptr;
   Val* dtail = nullptr;
@@ -782,6 +803,24 @@ int prim_pc(int, Val** result, Val* receiver, Val* selector, Ctx& cx) {
 
 // --- refer: --------------------------------------------------------------------------------------
 
+// The object of (object refer: to: target) that does not exist yet is made a son of the target
+// first (message 309). 0 the object exists now (or its name is for object_arg to report), 1 its
+// creation was refused (reported), -1 failure.
+int make_missing_alias(const Val* v, const ObjectId& target, Ctx& cx) {
+  std::string text;
+  if (!text_arg(v, &text)) return 0;
+  ObjectId id;
+  int found = resolve_object_name(text.c_str(), &id);
+  if (found == 2) return 1;
+  if (found == 0) {
+    int status = 0;
+    if (refer_to(id.name, id.world, v->Typ, 0, 0, &status) != nullptr || status != kReferMissing)
+      return 0;
+  }
+  err_print(309);
+  return dbprim::create_son(text, target, cx);
+}
+
 int prim_refer(int, Val** result, Val* receiver, Val* selector, Ctx& cx) {
   if (g.prim_trace) std::printf("refer\n");
   if (g.trace_on) g.argtrace = 1;
@@ -808,6 +847,12 @@ int prim_refer(int, Val** result, Val* receiver, Val* selector, Ctx& cx) {
       return give_nil(result, cx);
     }
     std::string tfull = full_name(t), tname = t->name, tworld = t->world;
+    ObjectId tid;
+    copy_cut(tid.name, sizeof tid.name, t->name);
+    copy_cut(tid.world, sizeof tid.world, t->world);
+    int made = make_missing_alias(recv, tid, cx);
+    if (made < 0) return PRIM_FAIL;
+    if (made > 0) return give_nil(result, cx);
     sob* s = object_arg(recv, kWorldWriteMask, kObjWriteMask);
     if (s == nullptr) return give_nil(result, cx);
     if (s->flags & kObjAlias) {

@@ -4,15 +4,15 @@
 => zoo
 (Zoo mkw:)
 => Zoo
-(TAVI/TAVI new: (Animal/Zoo))
+(TAVI/TAVI new: Animal/Zoo)
 => (Animal/Zoo)
 (Animal/Zoo as: legs : 4)
 => legs
-(Animal/Zoo am: describe: => (SELF has: *legs legs)')
+(Animal/Zoo am: describe: => `(SELF has: *legs legs)')
 => describe:
-(Animal/Zoo am: steps: ?n => (?n *: *legs))
+(Animal/Zoo am: steps: `?n => `(?n *: *legs))
 => steps:
-(Animal/Zoo new: (Cat/Zoo Bird/Zoo))
+(Animal/Zoo new: `(Cat/Zoo Bird/Zoo))
 => (Cat/Zoo Bird/Zoo)
 (Bird/Zoo as: legs : 2)
 => legs
@@ -24,7 +24,7 @@
 => 3
 (Cat/Zoo gv: legs) (Animal/Zoo gv: legs)
 => 3 4
-(Integer/TAVI am: double: => (SELF *: 2))
+(Integer/TAVI am: double: => `(SELF *: 2))
 => double:
 (21 double:)
 => 42

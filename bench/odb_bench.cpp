@@ -102,11 +102,11 @@ class Session {
 // and the methods inc: (adds to count), nop: (answers its argument) and value:.
 bool make_counter(Session& s) {
   return s.pass("(db init:)") == "db" && s.pass("(Bench mkw:)") == "Bench" &&
-         s.pass("(TAVI/TAVI new: (Counter/Bench))") == "(Counter/Bench)" &&
+         s.pass("(TAVI/TAVI new: Counter/Bench)") == "(Counter/Bench)" &&
          s.pass("(Counter/Bench as: count : 0)") == "count" &&
-         s.pass("(Counter/Bench am: inc: ?n => (SELF pv: count (*count +: ?n)))") == "inc:" &&
-         s.pass("(Counter/Bench am: nop: ?n => ?n)") == "nop:" &&
-         s.pass("(Counter/Bench am: value: => *count)") == "value:";
+         s.pass("(Counter/Bench am: inc: `?n => `(SELF pv: count (*count +: ?n)))") == "inc:" &&
+         s.pass("(Counter/Bench am: nop: `?n => `?n)") == "nop:" &&
+         s.pass("(Counter/Bench am: value: => `*count)") == "value:";
 }
 
 // Evaluates `text` once per iteration within one pass-like context (one variable list, the
@@ -178,7 +178,7 @@ std::string create_line(int64_t n) {
 bool make_items_database(Session& s, int k) {
   std::string db = "db" + std::to_string(k);
   return s.pass("(" + db + " init:)") == db && s.pass("(Bench mkw:)") == "Bench" &&
-         s.pass("(TAVI/TAVI new: (Item/Bench))") == "(Item/Bench)" &&
+         s.pass("(TAVI/TAVI new: Item/Bench)") == "(Item/Bench)" &&
          s.pass("(Item/Bench as: v : 0)") == "v";
 }
 

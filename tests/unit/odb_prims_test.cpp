@@ -191,7 +191,7 @@ TEST_F(OdbPrims, WorldsAreMadeChangedAndDeleted) {
   EXPECT_EQ(run("(W chw:)"), "W");
   EXPECT_EQ(run("(Nope chw:)"), "NIL");
   EXPECT_EQ(run("(x gaw:)"), "W");
-  EXPECT_EQ(run("(TAVI/TAVI new: (A/V))"), "(A/V)");
+  EXPECT_EQ(run("(TAVI/TAVI new: A/V)"), "(A/V)");
   EXPECT_EQ(run("(V delw:)"), "NIL");  // not empty
   EXPECT_EQ(run("(A/V delob:)"), "A/V");
   EXPECT_EQ(run("(V chw:) (V delw:) (x gaw:)"), "TAVI");  // the current world falls back
@@ -204,21 +204,21 @@ TEST_F(OdbPrims, WorldsAreMadeChangedAndDeleted) {
 
 TEST_F(OdbPrims, NewWithPatternVariablesGeneratesNamesOncePerPass) {
   make_database();
-  EXPECT_EQ(run("(TAVI/TAVI new: (?x ?y))"), "(?x ?y)");
+  EXPECT_EQ(run("(TAVI/TAVI new: `(?x ?y))"), "(?x ?y)");
   EXPECT_EQ(run("(W gow:)"), "(?x1/W ?y2/W)");
   new_pass_names();
   std::string out;
-  EXPECT_EQ(run_capturing("(TAVI/TAVI new: (?x))", &out), "(NIL)");  // ?x1/W exists
+  EXPECT_EQ(run_capturing("(TAVI/TAVI new: `?x)", &out), "(NIL)");  // ?x1/W exists
   EXPECT_EQ(run("(W gow:)"), "(?x1/W ?y2/W)");
 }
 
 TEST_F(OdbPrims, NewTakesTheFirstFatherThatExistsAndArcsToTheRest) {
   make_database();
-  EXPECT_EQ(run("(TAVI/TAVI new: (A B))"), "(A/W B/W)");
-  EXPECT_EQ(run("((Nope/W A B) new: C)"), "(C/W)");
+  EXPECT_EQ(run("(TAVI/TAVI new: `(A B))"), "(A/W B/W)");
+  EXPECT_EQ(run("(`(Nope/W A B) new: C)"), "(C/W)");
   EXPECT_EQ(run("(C obidx: sup)"), "(A/W B/W)");
   EXPECT_EQ(run("(A obidx:)"), "((TAVI/TAVI) (C/W) NIL NIL)");
-  EXPECT_EQ(run("(C/W narc: (TAVI/TAVI))"), "(C/W)");
+  EXPECT_EQ(run("(C/W narc: `(TAVI/TAVI))"), "(C/W)");
   EXPECT_EQ(run("(C obidx: sup)"), "(A/W B/W TAVI/TAVI)");
   EXPECT_EQ(run("(A delob:)"), "NIL");  // it has a son
   EXPECT_EQ(run("(W gow:)"), "(A/W B/W C/W)");
@@ -250,7 +250,7 @@ TEST_F(OdbPrims, TraceSwitchesOfTheSystemWorldsAndObjects) {
   EXPECT_EQ(run("(W trace_on:) (W gettrace:)"), "T");
   EXPECT_EQ(run("(x tracedworlds:)"), "(W)");
   EXPECT_EQ(run("(W trace_off:) (x tracedworlds:)"), "NIL");
-  EXPECT_EQ(run("(TAVI/TAVI new: (A B)) (A/W trace_on:) (W tracedobjects:)"), "(A/W)");
+  EXPECT_EQ(run("(TAVI/TAVI new: `(A B)) (A/W trace_on:) (W tracedobjects:)"), "(A/W)");
   EXPECT_EQ(run("(B/W gettrace:)"), "0");
   EXPECT_EQ(run("(TAVI error_off:)"), "0");
   EXPECT_FALSE(g.error_report);
@@ -278,12 +278,12 @@ TEST_F(OdbPrims, QueriesFindHoldersUpAndDownTheGraph) {
   give_method("A", "W", "m2:");
   give_method("B", "W", "m1:");
   EXPECT_EQ(run("(C oneA: met m1:)"), "B/W");
-  EXPECT_EQ(run("(C oneA: met (m1: m2:))"), "A/W");
+  EXPECT_EQ(run("(C oneA: met `(m1: m2:))"), "A/W");
   EXPECT_EQ(run("(C allA: met m1:)"), "(A/W B/W)");
   EXPECT_EQ(run("(A allD: met m1:)"), "(A/W B/W)");
   EXPECT_EQ(run("(C all: met m1:)"), "(A/W B/W)");
   std::string out;
-  EXPECT_EQ(run_capturing("(C allA: met (m2: nothing:))", &out), "NIL");
+  EXPECT_EQ(run_capturing("(C allA: met `(m2: nothing:))", &out), "NIL");
   EXPECT_EQ(run("(C one: kind m1:)"), "NIL");
   EXPECT_EQ(run("(C one: met ?v)"), "NIL");
   EXPECT_EQ(run("(NIL one: met m1:)"), "NIL");
@@ -316,8 +316,8 @@ TEST_F(OdbPrims, SaveReportsInjectedWriteFailuresAndLosesNothing) {
     std::error_code ec;
     fs::remove_all(dir_ / "db", ec);
     make_database();
-    ASSERT_EQ(run("(TAVI/TAVI new: (A B)) (A new: (C D)) (x save:)"), "x");
-    ASSERT_EQ(run("(C narc: B) (D/W trace_on:) (TAVI/TAVI new: (E F/TAVI))"), "(E/W F/TAVI)");
+    ASSERT_EQ(run("(TAVI/TAVI new: `(A B)) (A new: `(C D)) (x save:)"), "x");
+    ASSERT_EQ(run("(C narc: B) (D/W trace_on:) (TAVI/TAVI new: `(E F/TAVI))"), "(E/W F/TAVI)");
     faulty()->fail_writes(c.fault, c.skip, c.path_part);
     std::string out;
     EXPECT_EQ(run_capturing("(x save:)", &out), "NIL");

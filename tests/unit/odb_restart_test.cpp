@@ -44,9 +44,9 @@ TEST_F(OdbRestart, WorldsObjectsArcsAndFlagsSurviveTheProgram) {
   std::string first = run_quarn(dir_,
                                 "(db init:)\n"
                                 "(Zoo mkw:)\n"
-                                "(TAVI/TAVI new: (Animal Plant))\n"
-                                "(Animal new: (Cat Dog))\n"
-                                "(Cat narc: (Plant))\n"
+                                "(TAVI/TAVI new: `(Animal Plant))\n"
+                                "(Animal new: `(Cat Dog))\n"
+                                "(Cat narc: `(Plant))\n"
                                 "(Dog/Zoo trace_on:)\n"
                                 "(Zoo trace_on:)\n"
                                 "(x close:)\n");
@@ -71,10 +71,10 @@ TEST_F(OdbRestart, SlotsAndMethodsAnswerTheSameAfterARestart) {
   std::string first = run_quarn(dir_,
                                 "(db init:)\n"
                                 "(Demo mkw:)\n"
-                                "(TAVI/TAVI new: (Counter))\n"
+                                "(TAVI/TAVI new: Counter)\n"
                                 "(Counter/Demo as: count : 0)\n"
-                                "(Counter/Demo am: inc: ?n => (SELF pv: count (*count +: ?n)))\n"
-                                "(Counter/Demo am: value: => *count)\n"
+                                "(Counter/Demo am: inc: `?n => `(SELF pv: count (*count +: ?n)))\n"
+                                "(Counter/Demo am: value: => `*count)\n"
                                 "(Counter/Demo inc: 5)\n"
                                 "(Counter/Demo value:)\n"
                                 "(x save:)\n");

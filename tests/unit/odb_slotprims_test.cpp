@@ -91,7 +91,7 @@ TEST_F(SlotPrimTest, BacktrackingPvTriesTheNextDefinitionInItsOwnStep) {
 }
 
 TEST_F(SlotPrimTest, MethodsAreDefinedListedAndDeleted) {
-  EXPECT_EQ(eval("(Pt/W am: move :to ?p => (?p +: 1))"), "move|:to");
+  EXPECT_EQ(eval("(Pt/W am: move :to `?p => `(?p +: 1))"), "move|:to");
   EXPECT_EQ(eval("(Pt/W move :to 4)"), "5");
   EXPECT_EQ(eval("(Pt/W gm: move|:to)"), "(Pt/W am: move :to ?p => (?p +: 1))");
   EXPECT_EQ(eval("(Pt/W gm: move|:to quote)"), "(Pt/W am: move `:to `?p => `(?p +: 1))");
@@ -100,7 +100,7 @@ TEST_F(SlotPrimTest, MethodsAreDefinedListedAndDeleted) {
   EXPECT_EQ(eval("(Pt/W gf: move|:to)"), ":to ?p");
   EXPECT_EQ(eval("(Pt/W pf: move|:to 1)"), "(?p +: 1)");
   // Redefining replaces the method instead of adding a second one.
-  EXPECT_EQ(eval("(Pt/W am: move :to ?p => `(?p +: 2))"), "move|:to");  // quote dropped
+  EXPECT_EQ(eval("(Pt/W am: move :to `?p => `(?p +: 2))"), "move|:to");
   EXPECT_EQ(eval("(Pt/W move :to 4)"), "6");
   EXPECT_EQ(eval("(Pt/W dm: move|:to)"), "move|:to");
   EXPECT_EQ(eval("(Pt/W move :to 4)"), "NIL");

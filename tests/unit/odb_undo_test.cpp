@@ -151,8 +151,8 @@ class UndoDatabase : public testing_support::DatabaseTest {
   void make_database() {
     ASSERT_EQ(quiet("(db init:)"), "db");
     ASSERT_EQ(quiet("(W mkw:)"), "W");
-    ASSERT_EQ(quiet("(TAVI/TAVI new: (A B C))"), "(A/W B/W C/W)");
-    ASSERT_EQ(quiet("(A/W as: s1 : 1) (B/W as: s2 : (x y)) (A/W am: m1 ?x => (?x + 1))"), "m1");
+    ASSERT_EQ(quiet("(TAVI/TAVI new: `(A B C))"), "(A/W B/W C/W)");
+    ASSERT_EQ(quiet("(A/W as: s1 : 1) (B/W as: s2 : (x y)) (A/W am: m1 `?x => `(?x + 1))"), "m1");
     objects_ = {"A/W", "B/W", "C/W", "D/W", "E/W", "F/W", "G/V"};
   }
 
@@ -187,7 +187,7 @@ TEST_F(UndoDatabase, RolledBackBlockRestoresObjectsArcsPropertiesAndWorlds) {
 
 TEST_F(UndoDatabase, DeletedObjectWithTwoFathersComesBackWithBothArcs) {
   make_database();
-  ASSERT_EQ(quiet("(A/W new: E) (E/W narc: B/W) (E/W as: s3 : (1 2)) (E/W am: m2 ?y => ?y)"), "m2");
+  ASSERT_EQ(quiet("(A/W new: E) (E/W narc: B/W) (E/W as: s3 : (1 2)) (E/W am: m2 `?y => `?y)"), "m2");
   std::string before = fingerprint();
   EXPECT_EQ(quiet("(1 undo: (E/W delob:) (E/W obidx:) (TAVI/TAVI new: E) NIL)"), "NIL");
   EXPECT_EQ(fingerprint(), before);
@@ -232,7 +232,7 @@ TEST_F(UndoDatabase, SixtyChangesSpillIntoTheJournalFileAndUndoRemovesIt) {
 // it was; the same holds after saving and reloading it.
 TEST_F(UndoDatabase, RandomRolledBackSequencesLeaveNoTrace) {
   make_database();
-  ASSERT_EQ(quiet("(B/W new: D) (D/W narc: C/W) (D/W as: s3 : 3) (C/W am: m2 ?a ?b => (?a + ?b))"), "m2");
+  ASSERT_EQ(quiet("(B/W new: D) (D/W narc: C/W) (D/W as: s3 : 3) (C/W am: m2 `?a `?b => `(?a + ?b))"), "m2");
   const std::vector<std::string> objs = {"A/W", "B/W", "C/W", "D/W", "E/W", "F/W"};
   const std::vector<std::string> slots = {"s1", "s2", "s3"};
   for (unsigned seed = 1; seed <= 12; ++seed) {
@@ -249,7 +249,7 @@ TEST_F(UndoDatabase, RandomRolledBackSequencesLeaveNoTrace) {
         case 4: return "(" + o + " as: " + s + " : " + std::to_string(rng() % 50) + ")";
         case 5: return "(" + o + " pv: " + s + " (" + std::to_string(rng() % 9) + " z))";
         case 6: return "(" + o + " ds: " + s + ")";
-        case 7: return "(" + o + " am: m" + std::to_string(1 + rng() % 2) + " ?q => (?q + " +
+        case 7: return "(" + o + " am: m" + std::to_string(1 + rng() % 2) + " `?q => `(?q + " +
                        std::to_string(rng() % 9) + "))";
         case 8: return "(" + o + " dm: m" + std::to_string(1 + rng() % 2) + ")";
         case 9: return rng() % 2 ? "(V mkw:)" : "(V delw:)";

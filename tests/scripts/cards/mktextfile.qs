@@ -2,7 +2,7 @@
 # unless the console answers yes (with no terminal the answer is no).
 @env QUARNODB=catalogue
 @file one some text
-(db init:) (W mkw:) (TAVI/TAVI new: (notes notes.doc notes.txt))
+(db init:) (W mkw:) (TAVI/TAVI new: `(notes notes.doc notes.txt))
 => db W (notes/W notes.doc/W notes.txt/W)
 (notes mktextfile:) (notes.doc mktextfile:) (absent.txt mktextfile:)
 => top text object must have extention .txt

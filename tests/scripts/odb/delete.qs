@@ -3,7 +3,7 @@
 @env QUARNODB=catalogue
 (db init:)
 => db
-(Zoo mkw:) (TAVI/TAVI new: (A B)) (A new: C) (C narc: B)
+(Zoo mkw:) (TAVI/TAVI new: `(A B)) (A new: C) (C narc: B)
 => Zoo (A/Zoo B/Zoo) (C/Zoo) (C/Zoo)
 (A delob:)
 => Cannot delete A/Zoo: it still has sons

@@ -11,9 +11,9 @@
 => (Atom/TAVI Chain/TAVI ListObj/TAVI MetMenu/TAVI ObjMenu/TAVI SltMenu/TAVI)
 (Zoo mkw:) (x gaw:)
 => Zoo Zoo
-(TAVI/TAVI new: (Plant Animal))
+(TAVI/TAVI new: `(Plant Animal))
 => (Plant/Zoo Animal/Zoo)
-(Animal new: (Dog Cat))
+(Animal new: `(Dog Cat))
 => (Dog/Zoo Cat/Zoo)
 (Zoo gow:) (Zoo topobj:)
 => (Animal/Zoo Cat/Zoo Dog/Zoo Plant/Zoo) (Animal/Zoo Plant/Zoo)

@@ -3,7 +3,7 @@
 # none is open.
 @env QUARNODB=catalogue
 @file setup.qrs (Lab mkw:)
-@file setup.qrs (TAVI/TAVI new: (Flask/Lab Tube/Lab))
+@file setup.qrs (TAVI/TAVI new: `(Flask/Lab Tube/Lab))
 @file setup.qrs /* a comment between the expressions */ (Tube narc: Flask)
 (db init: "../setup.qrs")
 => db

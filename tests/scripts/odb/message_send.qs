@@ -5,11 +5,11 @@
 => db
 (W mkw:)
 => W
-(TAVI/TAVI new: (A/W))
+(TAVI/TAVI new: A/W)
 => (A/W)
-(A/W new: (B/W))
+(A/W new: B/W)
 => (B/W)
-(A/W am: m: ?x => (a-got ?x)')
+(A/W am: m: `?x => (a-got ?x)')
 => m:
 (B/W am: m: 1 => (b-got-one)')
 => m:
@@ -28,9 +28,9 @@
 (B/W VAS m:)
 => VAS needs an object and a selector after it
 => NIL
-(A/W am: pick: ?x => ((?x ==: 1) if: then: NIL else: (a-picked ?x)'))
+(A/W am: pick: `?x => `((?x ==: 1) if: then: NIL else: (a-picked ?x)'))
 => pick:
-(B/W am: pick: ?x => ((?x ==: 2) if: then: NIL else: (b-picked ?x)'))
+(B/W am: pick: `?x => `((?x ==: 2) if: then: NIL else: (b-picked ?x)'))
 => pick:
 (B/W pick: 2) (B/W !B pick: 2) (B/W !B pick: 1)
 => NIL (a-picked 2) (b-picked 1)
@@ -38,17 +38,17 @@
 => .vas
 (B/W m: 1)
 => (a-got 1)
-(A/W am: moveto: ?x :y ?y => (moved ?x ?y)')
+(A/W am: moveto: `?x :y `?y => (moved ?x ?y)')
 => moveto:|:y
 (A/W moveto: 3 :y 4)
 => (moved 3 4)
-(Integer/TAVI am: twice: => (SELF *: 2))
+(Integer/TAVI am: twice: => `(SELF *: 2))
 => twice:
-(Float/TAVI am: twice: => (SELF +: SELF))
+(Float/TAVI am: twice: => `(SELF +: SELF))
 => twice:
 (5 twice:) (2.5 twice:)
 => 10 5.00
-(List/TAVI am: size: => (SELF count:))
+(List/TAVI am: size: => `(SELF count:))
 => size:
 (`(a b c) size:)
 => 3

@@ -5,7 +5,7 @@
 => db
 (Zoo mkw:)
 => Zoo
-(TAVI/TAVI new: (Animal Plant)) (Animal new: Cat) (Cat narc: Plant)
+(TAVI/TAVI new: `(Animal Plant)) (Animal new: Cat) (Cat narc: Plant)
 => (Animal/Zoo Plant/Zoo) (Cat/Zoo) (Cat/Zoo)
 (Cat/Zoo trace_on:) (x save:)
 => T x

@@ -2,7 +2,7 @@
 @env QUARNODB=catalogue
 (db init:)
 => db
-(Zoo mkw:) (TAVI/TAVI new: (Animal Plant)) (Animal new: Cat) (Cat narc: Plant)
+(Zoo mkw:) (TAVI/TAVI new: `(Animal Plant)) (Animal new: Cat) (Cat narc: Plant)
 => Zoo (Animal/Zoo Plant/Zoo) (Cat/Zoo) (Cat/Zoo)
 (Cat show:)
 => SUPERC

@@ -2,7 +2,7 @@
 @env QUARNODB=catalogue
 (db init:)
 => db
-(Zoo mkw:) (TAVI/TAVI new: (A B))
+(Zoo mkw:) (TAVI/TAVI new: `(A B))
 => Zoo (A/Zoo B/Zoo)
 (Zoo gettrace:) (Zoo trace_on:) (Zoo gettrace:) (x tracedworlds:)
 => 0 T T (Zoo)

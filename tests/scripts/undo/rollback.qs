@@ -1,7 +1,7 @@
 # An undo: block whose last value is NIL leaves the database and the variables as they were
 # before it; only bindings made under noundo: survive.
 @env QUARNODB=catalogue
-(db init:) (W mkw:) (TAVI/TAVI new: (A B C)) (A as: s : 1) (A am: m => old)
+(db init:) (W mkw:) (TAVI/TAVI new: `(A B C)) (A as: s : 1) (A am: m => old)
 => db W (A/W B/W C/W) s m
 (`?v is: before) (`?kept is: none) (1 undo: (A pv: s 2) (A pv: s 3) (A pv: s 4) (A am: m => new) (A am: m2 => two) (B new: D) (D narc: C) (D delob:) (C delob:) (V mkw:) (TAVI/TAVI new: G) (W chw:) (`?v is: inside) (x noundo: (`?kept is: survived)) (`?fresh is: made) NIL) ?v ?kept ?fresh
 => before none NIL before survived NIL

@@ -1,7 +1,7 @@
 # Undoing a step that deleted an object with two fathers brings it back with both arcs and its
 # old slots and methods; so does undoing a darc: that removed an object's last father.
 @env QUARNODB=catalogue
-(db init:) (W mkw:) (TAVI/TAVI new: (P Q)) (P new: E) (E narc: Q) (E as: s : 12) (E am: m ?x => ?x) (Q new: F)
+(db init:) (W mkw:) (TAVI/TAVI new: `(P Q)) (P new: E) (E narc: Q) (E as: s : 12) (E am: m `?x => `?x) (Q new: F)
 => db W (P/W Q/W) (E/W) (E/W) s m (F/W)
 (1 undo: (E delob:) (E/W obidx:) NIL)
 => NIL

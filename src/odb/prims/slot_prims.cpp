@@ -80,6 +80,16 @@ sob* object_arg(const Val* v, uint32_t world_mask, uint32_t object_mask) {
   return refer_to(id.name, id.world, v->Typ, world_mask, object_mask, &status);
 }
 
+// Like object_arg, but an alias answers its own record, not the object it stands for.
+sob* own_object_arg(const Val* v, uint32_t world_mask, uint32_t object_mask) {
+  sob* s = object_arg(v, world_mask, object_mask);
+  std::string text;
+  ObjectId id;
+  if (s == nullptr || !text_arg(v, &text) || resolve_object_name(text.c_str(), &id) != 0) return s;
+  if (std::strcmp(s->name, id.name) == 0 && std::strcmp(s->world, id.world) == 0) return s;
+  return cache_lookup(id.name, id.world);
+}
+
 std::string full_name(const sob* s) { return std::string(s->name) + "/" + s->world; }
 
 Val* name_cell(const std::string& text, spkette* sp) { return new_text(T_NAME, text.c_str(), sp); }
@@ -817,8 +827,9 @@ int make_missing_alias(const Val* v, const ObjectId& target, Ctx& cx) {
     if (refer_to(id.name, id.world, v->Typ, 0, 0, &status) != nullptr || status != kReferMissing)
       return 0;
   }
-  err_print(309);
-  return dbprim::create_son(text, target, cx);
+  int made = dbprim::create_son(text, target, cx);
+  if (made == 0) err_print(309);
+  return made;
 }
 
 int prim_refer(int, Val** result, Val* receiver, Val* selector, Ctx& cx) {
@@ -853,7 +864,7 @@ int prim_refer(int, Val** result, Val* receiver, Val* selector, Ctx& cx) {
     int made = make_missing_alias(recv, tid, cx);
     if (made < 0) return PRIM_FAIL;
     if (made > 0) return give_nil(result, cx);
-    sob* s = object_arg(recv, kWorldWriteMask, kObjWriteMask);
+    sob* s = own_object_arg(recv, kWorldWriteMask, kObjWriteMask);
     if (s == nullptr) return give_nil(result, cx);
     if (s->flags & kObjAlias) {
       PropValue pv;

@@ -89,6 +89,16 @@ TEST_F(OdbRestart, SlotsAndMethodsAnswerTheSameAfterARestart) {
   EXPECT_TRUE(contains(second, "7\n")) << second;
 }
 
+// The demo database script the program ships with (data/demo.qrs) defines a working counter.
+TEST_F(OdbRestart, TheBundledDemoScriptMakesACounterThatCounts) {
+  std::string script = std::string(QUARN_TEST_SOURCE_DIR) + "/../data/demo.qrs";
+  ASSERT_TRUE(fs::exists(script)) << script;
+  std::string out = run_quarn(dir_,
+                              "(db init: \"" + script + "\")\n"
+                              "(Counter/Demo inc: 5) (Counter/Demo inc: 2) (Counter/Demo value:)\n");
+  EXPECT_TRUE(contains(out, "5 7 7\n")) << out;
+}
+
 TEST_F(OdbRestart, ASecondProgramCannotOpenAnOpenDatabase) {
   ASSERT_TRUE(contains(run_quarn(dir_, "(db init:)\n"), "db"));
   Child holder = start_quarn(dir_);

@@ -444,7 +444,10 @@ int store_slot(sob* s, const char* name, const Val* def, const Val* value) {
   }
   PropValue pv;
   int own = getprop(nullptr, s, kKindSlot, name, 0, false, 0, 0, &pv);
-  if (own == kPropFound || own == kPropViaReference) {
+  if (own == kPropHardError) return kPutHardError;
+  // A slot the read was refused (a private slot of another object) exists all the same: the
+  // change goes to PutProp, whose own checks refuse it, instead of creating a public twin.
+  if (own == kPropFound || own == kPropViaReference || own == kPropRefused) {
     sob* target = own == kPropViaReference ? pv.referenced : s;
     const char* tname = own == kPropViaReference ? pv.referenced_name : name;
     return PutProp(nullptr, target, tname, kPutSlot | kPutChange, nullptr, value, kPropWriteProtected, true);

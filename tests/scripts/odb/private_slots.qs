@@ -21,6 +21,13 @@
 (A new: C) (C am: up: => `(C gv: x)) (C up:)
 => Private SlotDef x in A/W1. Access denied.
 => (C/W1) up: NIL
+# Writing it from another object's method is refused too; the slot keeps its value and no
+# public twin appears beside it. At top level the write goes through.
+(B am: poke: => `(A pv: x 7)) (B poke:)
+=> Private property x in A/W1. Modify denied.
+=> poke: NIL
+(A own:) (A obidx: slt) (A pv: x 3) (A own:)
+=> 1 (x) 3 3
 (TAVI error_off:) (B peek:)
 => 0 NIL
 => Object DataBase is updated!

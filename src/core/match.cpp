@@ -736,26 +736,27 @@ int comparable_type(const Val* v) {
   return t == T_NAME2 ? T_NAME : t;
 }
 
-// The text under which an atom is compared with one of another type: numbers become names.
-const char* atom_text(const Val* v, int32_t* type, char* buf, std::size_t size) {
-  if (is_number_type(*type)) {
+// The text under which an atom is compared as a name: a number's text, or the atom's own text.
+const char* atom_text(const Val* v, char* buf, std::size_t size) {
+  if (is_number_type(plain_type(v->Typ))) {
     number_text(v, buf, size);
-    *type = T_NAME;
     return buf;
   }
-  return v->tep != nullptr && is_text_type(*type) ? text_of(v) : nullptr;
+  return v->tep != nullptr && is_text_type(v->Typ) ? text_of(v) : nullptr;
 }
 
-// Two single values that are not lists: equal numbers, or texts that match as a glob.
+// Two single values that are not lists: two numbers of one type must be equal; otherwise both
+// are compared as names (a number by its text, a string by its text without quotes), the
+// pattern's text as a glob, so `(5 match: "5")` and `("abc" match: abc)` match.
 bool atoms_match(const Val* d, const Val* p) {
   int32_t td = comparable_type(d);
   int32_t tp = comparable_type(p);
   if (td == tp && !is_text_type(td)) return equal_values(d, p, nullptr, true);
   char dbuf[32];
   char pbuf[32];
-  const char* dt = atom_text(d, &td, dbuf, sizeof dbuf);
-  const char* pt = atom_text(p, &tp, pbuf, sizeof pbuf);
-  return td == tp && dt != nullptr && pt != nullptr && glob_match(pt, dt);
+  const char* dt = atom_text(d, dbuf, sizeof dbuf);
+  const char* pt = atom_text(p, pbuf, sizeof pbuf);
+  return dt != nullptr && pt != nullptr && glob_match(pt, dt);
 }
 
 // `(D match: ?x)` and its mirror: the variable takes the other side whole.

@@ -306,13 +306,16 @@ bool is_comma_or_semicolon(const Val* v) {
   return is_name_like(v) && (text_starts_with(v, ",") || text_starts_with(v, ";"));
 }
 
+// Outside the pretty layout a sub-list after atoms gets a space of its own, on top of the
+// separator the atom in front wrote, unless another list follows it: `(a  (b) c)`, `(a (b) (c))`.
+// Printed text lands in users' files, so this layout must stay as it is.
 void before_sub_list(Sink& s, const Body& b, const Val* list, const Val* following) {
   if (b.index == 0) {
     if (is_brace_list(list)) put_line_break(s, b.inner);
   } else if (b.atoms > 0 && b.pretty) {
-    // Outside the pretty layout the atom in front has written its separator already; a second
-    // space would only widen the echo.
     put_line_break(s, b.inner - 1);
+  } else if (b.atoms > 0 && following != nullptr && !is_bracketed_type(following->Typ)) {
+    put(s, " ");
   }
 }
 

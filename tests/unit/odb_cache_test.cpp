@@ -27,7 +27,7 @@ TEST_F(CacheTest, StoredFormRoundTripKeepsEveryKindOfValue) {
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(save_state(p), kSaveNew);
   const char* values[] = {"5", "-7", "12L", "1.5", "NIL", "\"a b\"", "?x", "*y",
-                          "(1 (2 3) \"s\")", "(a b)'", "`q", "name/W"};
+                          "(1  (2 3) \"s\")", "(a b)'", "`q", "name/W"};
   int i = 0;
   for (const char* v : values) ASSERT_EQ(slot(p, ("s" + std::to_string(i++)).c_str(), "", v), 0);
   ASSERT_EQ(slot(p, "def", "(check *?)", "3"), 0);

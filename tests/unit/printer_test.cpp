@@ -188,9 +188,6 @@ TEST_F(PrinterTest, ListsQuotesAndBraces) {
   EXPECT_EQ(print_to_string(chain({list({name("a")}), name("b")}), 0, false), "(a) b");
   EXPECT_EQ(print_to_string(list({list({name("a")}), list({name("b")})}), 0, false),
             "((a) (b))");
-  // An atom before a sub-list is separated from it by one space, not two.
-  EXPECT_EQ(print_to_string(list({name("a"), list({name("b")}), name("c")}), 0, false),
-            "(a (b) c)");
   EXPECT_EQ(print_to_string(chain({quote(list({name("x"), name("y")})), name("z")}), 0, false),
             "`(x y) z");
   EXPECT_EQ(print_to_string(list({name("if:"), quote(name("x")), name("y")}), 0, false),
@@ -200,6 +197,35 @@ TEST_F(PrinterTest, ListsQuotesAndBraces) {
   EXPECT_EQ(print_to_string(list({name("do:"), brace({name("a")})}), 0, false),
             "(do: {a\n  })");
   EXPECT_EQ(print_to_string(list({brace({name("a")})}), 0, false), "(\n  {a\n  })");
+}
+
+// Outside the pretty layout a sub-list after atoms gets a space of its own on top of the atom's
+// separator, unless the element after it is itself a list (or nothing follows).
+TEST_F(PrinterTest, SubListAfterAtomsGetsItsOwnSpace) {
+  struct Case {
+    const char* what;
+    Val* value;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"atom after", list({name("a"), list({name("b")}), name("c")}), "(a  (b) c)"},
+      {"quoted list after", list({name("a"), list({name("b")}), quote(list({name("c")}))}),
+       "(a  (b) `(c))"},
+      {"string after", list({name("a"), qlist({name("b")}), str("c")}), "(a  (b)' \"c\")"},
+      {"list after", list({name("a"), list({name("b")}), list({name("c")})}), "(a (b) (c))"},
+      {"last element", list({name("a"), list({name("b")})}), "(a (b))"},
+      {"first element", list({list({name("b")}), name("c")}), "((b) c)"},
+      {"after a list", list({name("a"), list({name("b")}), list({name("c")}), name("d")}),
+       "(a (b) (c) d)"},
+      {"backquoted list", list({name("a"), quote(list({name("b")})), name("c")}), "(a `(b) c)"},
+      {"nested", list({name("x"), list({name("a"), list({name("b")}), name("c")}), name("y")}),
+       "(x  (a  (b) c) y)"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(print_to_string(c.value, 0, false), c.expected) << c.what;
+  // The rule holds in every mode.
+  EXPECT_EQ(print_to_string(list({name("a"), list({name("b")}), name("c")}), 1, false),
+            "(a  (b) c)");
 }
 
 TEST_F(PrinterTest, FormatCellsSwitchModeAndIndentation) {

@@ -1,8 +1,9 @@
 # An empty pair of brackets is NIL; lists nest.
 () {} ( )
 => NIL NIL NIL
-`(a (b) c)
-=> (a (b) c)
+# A sub-list after an atom is printed with two spaces in front unless a list follows it.
+`(a (b) c) `(a (b) (c) d) `(a (b))
+=> (a  (b) c) (a (b) (c) d) (a (b))
 # Either closing bracket ends either kind of list.
 `(a b} `{a b)
 => (a b) (a b)

@@ -51,6 +51,29 @@ TEST_F(CacheTest, StoredFormRoundTripKeepsEveryKindOfValue) {
   EXPECT_EQ(pv.second, nullptr);
 }
 
+// A lost version's kind comes from what follows its first value: ":" and a zero byte for a
+// slot, ")" for a method; marks inside the values decide nothing.
+TEST(StoredFormTest, LostVersionKindFollowsTheFirstValue) {
+  using namespace std::string_literals;
+  struct Case {
+    const char* what;
+    std::string text;
+    int kind;
+  } cases[] = {
+      {"slot", "x\0:\0" "7\0"s, kKindSlot},
+      {"slot with a definition", "s\0(check\0*?\0):\0" "3\0"s, kKindSlot},
+      {"method whose body holds gv:", "m:\0)`(SELF\0gv:\0x\0)"s, kKindMethod},
+      {"method whose pattern holds the name :", "f:\0?x\0:\0?y\0)?x\0"s, kKindMethod},
+      {"method with keyword parts", "move|:to\0:to\0?p\0)(SELF\0pv:\0at\0?p\0)"s, kKindMethod},
+      {"slot whose string value holds ) and :", "s\0:\0\"a) :\""s, kKindSlot},
+      {"slot whose string definition holds )", "s\0\"x\\\")\":\0" "1\0"s, kKindSlot},
+      {"slot whose value holds lists", "s\0:\0(a\0(b\0)'\0)\0"s, kKindSlot},
+      {"method whose pattern holds a list", "m\0(a\0:\0)\0)b:\0"s, kKindMethod},
+      {"no mark", "x\0"s, kKindMethod},
+  };
+  for (const Case& c : cases) EXPECT_EQ(lost_version_kind(c.text), c.kind) << c.what;
+}
+
 TEST_F(CacheTest, LongFormsSpanBlocksAndShorterRewritesReleaseTheRest) {
   world("Demo");
   ASSERT_EQ(make("Big", "Demo", "TAVI", "TAVI"), 0);

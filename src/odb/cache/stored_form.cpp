@@ -161,7 +161,45 @@ Status decode_list(const std::vector<uint8_t>& d, std::size_t* at, PropertyNode*
   }
 }
 
+// Steps over one element of a stored value that starts at `i` and is not a bracket: a string
+// up to its closing quote (escapes skipped), anything else up to and including its zero byte.
+std::size_t skip_stored_atom(const std::string& t, std::size_t i) {
+  if (t[i] == '"') {
+    for (++i; i < t.size() && t[i] != '"'; ++i)
+      if (t[i] == '\\') ++i;
+    return i + 1;
+  }
+  while (i < t.size() && t[i] != '\0') ++i;
+  return i + 1;
+}
+
 }  // namespace
+
+int lost_version_kind(const std::string& text) {
+  std::size_t i = text.find('\0');
+  if (i == std::string::npos) return kKindMethod;
+  bool slot_mark = false;
+  int depth = 0;
+  for (++i; i < text.size();) {
+    char c = text[i];
+    if (c == '(') {
+      ++depth;
+      ++i;
+    } else if (c == ')') {
+      if (depth == 0) return kKindMethod;  // the end of a method's pattern
+      --depth;
+      ++i;
+    } else if (c == '`' || c == '\0') {
+      ++i;
+    } else {
+      // A top-level ":" is the end of a slot's definition unless a method's ")" comes later
+      // (a pattern may hold the name ":" itself).
+      if (depth == 0 && c == ':' && i + 1 < text.size() && text[i + 1] == '\0') slot_mark = true;
+      i = skip_stored_atom(text, i);
+    }
+  }
+  return slot_mark ? kKindSlot : kKindMethod;
+}
 
 void append_value_text(std::string& out, const Val* chain) {
   for (const Val* v = chain; v != nullptr && !is_one(v); v = v->next) append_cell(out, v);
@@ -272,12 +310,7 @@ Status decode_stored_form(const std::vector<uint8_t>& data, sob* s) {
   }
   for (PropertyNode* n = s->slots; n != nullptr; n = n->next) n->rec.kind = kKindSlot;
   for (PropertyNode* n = s->methods; n != nullptr; n = n->next) n->rec.kind = kKindMethod;
-  // Lost versions carry their kind in their text shape; slots end their definition with ":".
-  for (PropertyNode* n = s->lost; n != nullptr; n = n->next) {
-    std::size_t z = n->text.find('\0');
-    bool slot = z != std::string::npos && n->text.find(std::string(":\0", 2), z) != std::string::npos;
-    n->rec.kind = slot ? kKindSlot : kKindMethod;
-  }
+  for (PropertyNode* n = s->lost; n != nullptr; n = n->next) n->rec.kind = lost_version_kind(n->text);
   return Status::Ok();  // the fathers that follow are the tree's business
 }
 

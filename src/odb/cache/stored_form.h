@@ -48,6 +48,12 @@ std::string property_text(const PropertyNode& n, int kind);
 // into rec->first and rec->second (null for empty). 0, or 1 on a malformed text.
 int parse_property_text(const std::string& text, int kind, spkette* sp, PropertyRecord* rec);
 
+// The kind of a version from the lost-property list, whose entry does not say it: the first
+// value is followed by ":" and a zero byte in a slot, by ")" in a method. The values' elements
+// (strings, lists, names with their zero bytes) are stepped over, so a ":" or ")" inside them
+// decides nothing. A text without either mark (or without a name) counts as a method.
+int lost_version_kind(const std::string& text);
+
 struct Father {
   std::string name;
   std::string world;

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,10 @@
 #include "core/reader.h"
 #include "core/varl.h"
 #include "core/varnames.h"
+#include "odb/cache/object_cache.h"
 #include "odb/format/byte_order.h"
+#include "odb/format/object_file.h"
+#include "odb/tree/tree_request.h"
 #include "odb/prims/cards.h"
 #include "odb/prims/console_answer.h"
 #include "odb/db/database.h"
@@ -226,6 +230,51 @@ TEST_F(UndoDatabase, SixtyChangesSpillIntoTheJournalFileAndUndoRemovesIt) {
   EXPECT_EQ(journal_size(), 0);
   EXPECT_EQ(quiet("(A/W gv: n3) (A/W gv: s1)"), "1");
   EXPECT_EQ(fingerprint(), before);
+}
+
+// The released blocks of a world's object file (the chain behind its end-of-file block).
+std::set<int32_t> free_blocks(const char* world) {
+  TreeRequest r;
+  r.code = kCodeGetEof;
+  r.world1 = world;
+  tree_request(r);
+  std::set<int32_t> out;
+  OdbFileSystem* fs = cache_file_system();
+  if (fs == nullptr || r.result < 0) return out;
+  uint8_t data[kObjBlockData];
+  int32_t b = -1;
+  if (!read_object_block(*fs, object_file_path(world), r.result, &b, data).ok()) return out;
+  while (b >= 0 && out.insert(b).second)
+    if (!read_object_block(*fs, object_file_path(world), b, &b, data).ok()) break;
+  return out;
+}
+
+int32_t image_block_of(const char* name, const char* method) {
+  sob* s = cache_lookup(name, "W");
+  if (s == nullptr) return -2;
+  for (PropertyNode* n = s->methods; n != nullptr; n = n->next)
+    if (std::string(n->rec.name) == method) return n->image_block;
+  return -2;
+}
+
+// A deleted object's compiled images stay allocated while the step that deleted it can still
+// be undone: undo gives them back to the object, commit releases them.
+TEST_F(UndoDatabase, DeletedCompiledObjectKeepsItsImagesUntilTheStepIsCommitted) {
+  make_database();
+  ASSERT_EQ(quiet("(A/W am: m3 `?x => `(?x +: 1)) (A/W compile: met) (x save:) (A/W m3 1)"), "2");
+  int32_t image = image_block_of("A", "m3");
+  ASSERT_GE(image, 0);
+  EXPECT_EQ(quiet("(1 undo: (A/W delob:) NIL)"), "NIL");
+  EXPECT_EQ(free_blocks("W").count(image), 0u);
+  EXPECT_EQ(image_block_of("A", "m3"), image);
+  EXPECT_EQ(quiet("(A/W m3 1) (A/W obidx: met)"), "(m1 m3)");
+  // A nested commit hands the deletion to the enclosing step, which can still undo it.
+  EXPECT_EQ(quiet("(1 undo: (1 undo: (A/W delob:) 1) NIL) (A/W m3 4)"), "5");
+  EXPECT_EQ(free_blocks("W").count(image_block_of("A", "m3")), 0u);
+  ASSERT_EQ(quiet("(x save:)"), "x");
+  image = image_block_of("A", "m3");
+  EXPECT_EQ(quiet("(1 undo: (A/W delob:) 1)"), "1");
+  EXPECT_EQ(free_blocks("W").count(image), 1u);
 }
 
 // Random sequences of changes inside undo: blocks that end in NIL leave the database exactly as

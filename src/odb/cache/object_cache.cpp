@@ -248,10 +248,11 @@ Status release_images(sob* s, const std::string& path, int32_t eof) {
   return Status::Ok();
 }
 
-// Writes every loaded compiled image into a chain of its own (the old chain is released).
+// Writes every loaded compiled image into a chain of its own (the old chain is rewritten in
+// place). Lost versions too: the stored form names their chains, and undo reads them back.
 Status write_images(sob* s, const std::string& path, int32_t* eof) {
   Cache& c = cache();
-  for (PropertyNode* list : {s->slots, s->methods}) {
+  for (PropertyNode* list : {s->lost, s->slots, s->methods}) {
     for (PropertyNode* n = list; n != nullptr; n = n->next) {
       if (!(n->flags & kPropCompiled) || !n->parsed) continue;
       std::string text = property_text(*n, n->rec.kind);
@@ -434,12 +435,13 @@ sob* make_record(const char* name, const char* world, bool after_in_use) {
   return s;
 }
 
-// Compiled properties are read at once: each image chain holds the property's text.
+// Compiled properties are read at once: each image chain holds the property's text. Nodes
+// that have their values already are left alone.
 bool read_images(sob* s, const std::string& path, int32_t eof) {
   Cache& c = cache();
   for (PropertyNode* list : {s->lost, s->slots, s->methods}) {
     for (PropertyNode* n = list; n != nullptr; n = n->next) {
-      if (!(n->flags & kPropCompiled)) continue;
+      if (!(n->flags & kPropCompiled) || n->parsed || !n->text.empty()) continue;
       std::vector<uint8_t> data;
       int32_t last = -1;
       Status st = read_block_chain(*c.fs, path, n->image_block, eof, &data, &last);
@@ -453,6 +455,7 @@ bool read_images(sob* s, const std::string& path, int32_t eof) {
       n->text += '\0';
       std::size_t z = n->text.find('\0');
       std::snprintf(n->rec.name, sizeof n->rec.name, "%s", n->text.substr(0, z).c_str());
+      if (list == s->lost) n->rec.kind = lost_version_kind(n->text);
       n->image = std::make_unique<spkette>(spkette{nullptr, nullptr, nullptr, 0, kObjectPool, s});
     }
   }
@@ -618,7 +621,12 @@ int cache_swap_out_one(sob* asking) {
   return 0;
 }
 
-int cache_delete_object(sob* s) {
+int cache_delete_object(sob* s, bool keep_images) {
+  if (keep_images) {
+    // The journal's copy names these chains; they stay allocated until the step is committed.
+    for (PropertyNode* list : {s->lost, s->slots, s->methods})
+      for (PropertyNode* n = list; n != nullptr; n = n->next) n->image_block = -1;
+  }
   cache_mark_deleted(s);
   cache_clear_in_use(s);
   move_to_tail(s);
@@ -633,6 +641,57 @@ int cache_delete_object(sob* s) {
   }
   destroy_record(s);
   return 0;
+}
+
+int cache_write_images(sob* s) {
+  int open = cache_open_object_file(s->world);
+  if (open < 0) return 1;
+  if (open == 1 || !s->writable) return 0;  // nothing is written; the chains on disk stay
+  int32_t eof = read_eofbnr(s->world);
+  if (eof < 0) {
+    std::printf("SW Feof == FNIL\n");
+    return 1;
+  }
+  int32_t eof_before = eof;
+  Cache& c = cache();
+  bool was = c.swapping;
+  c.swapping = true;
+  Status st = write_images(s, object_file_path(s->world), &eof);
+  c.swapping = was;
+  if (eof != eof_before && !store_eofbnr(s->world, eof)) return 1;
+  if (!st.ok()) {
+    std::printf("%s/%s: %s\n", s->name, s->world, st.message().c_str());
+    return 1;
+  }
+  return 0;
+}
+
+int cache_read_images(sob* s) {
+  if (cache_open_object_file(s->world) < 0) return 1;
+  int32_t eof = read_eofbnr(s->world);
+  if (eof < 0) {
+    std::printf("SW Feof == FNIL\n");
+    return 1;
+  }
+  return read_images(s, object_file_path(s->world), eof) ? 0 : 1;
+}
+
+int cache_release_image_chains(const char* world, const std::vector<int32_t>& firsts) {
+  if (firsts.empty()) return 0;
+  int open = cache_open_object_file(world);
+  if (open != 0) return 1;
+  int32_t eof = read_eofbnr(world);
+  if (eof < 0) return 1;
+  Cache& c = cache();
+  std::string path = object_file_path(world);
+  int rc = 0;
+  for (int32_t first : firsts) {
+    int32_t last = first;
+    Status st = chain_last(*c.fs, path, first, eof, &last);
+    if (st.ok()) st = release_object_chain(*c.fs, path, eof, first, last, kSaveDeletedStored);
+    if (!st.ok()) rc = 1;  // the others are still released
+  }
+  return rc;
 }
 
 int cache_write_all() {

@@ -79,9 +79,21 @@ int cache_make_room(sob* asking);
 // Swaps out the least recently used record that is not in use (or is deleted). 0 done, 1 failed.
 int cache_swap_out_one(sob* asking);
 // delob: marks the record deleted, clears its in-use mark, moves it to the tail and swaps it
-// out at once (its chain in the object file is released). 0, or 1 after
+// out at once (its chain in the object file is released). The chains of its compiled images
+// are released with it unless `keep_images` (an undoable step holds a copy that names them;
+// cache_release_image_chains gives them back when the step is committed). 0, or 1 after
 // "%s/%s Cannot be swapped\n".
-int cache_delete_object(sob* s);
+int cache_delete_object(sob* s, bool keep_images = false);
+// Writes the loaded compiled images of `s` (lost versions included) into their chains, so
+// that a copy of its stored form names chains that hold its present values. Nothing is
+// written when the object file is read-only. 0, or 1 when the file cannot be written.
+int cache_write_images(sob* s);
+// Reads the images of the compiled nodes of `s` that have no values yet (an object rebuilt
+// from a copy). 0, or 1 after a message.
+int cache_read_images(sob* s);
+// Releases image chains (given by their first blocks) in the object file of `world`. 0, or 1
+// when the file cannot be written or a chain is damaged (the others are released still).
+int cache_release_image_chains(const char* world, const std::vector<int32_t>& firsts);
 // save: writes every changed record back (tail to head) without removing it. 0, or 1 after
 // message 193.
 int cache_write_all();

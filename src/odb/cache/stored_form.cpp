@@ -314,6 +314,24 @@ Status decode_stored_form(const std::vector<uint8_t>& data, sob* s) {
   return Status::Ok();  // the fathers that follow are the tree's business
 }
 
+Status stored_image_blocks(const std::vector<uint8_t>& data, std::vector<int32_t>* blocks) {
+  blocks->clear();
+  std::size_t at = 0;
+  std::string name;
+  int32_t flags = 0;
+  if (!get_text_z(data, &at, kMaxObjectName, &name) || !get_i32_at(data, &at, &flags))
+    return Status::Corruption("stored form: header cut short");
+  for (int list = 0; list < 3; ++list) {
+    PropertyNode* head = nullptr;
+    Status st = decode_list(data, &at, &head);
+    for (PropertyNode* n = head; n != nullptr; n = n->next)
+      if ((n->flags & kPropCompiled) && n->image_block >= 0) blocks->push_back(n->image_block);
+    free_node_list(head);
+    if (!st.ok()) return st;
+  }
+  return Status::Ok();
+}
+
 Status read_block_chain(OdbFileSystem& fs, const std::string& path, int32_t first,
                         int32_t eofbnr, std::vector<uint8_t>* data, int32_t* last) {
   data->clear();

@@ -67,6 +67,10 @@ std::vector<uint8_t> encode_stored_form(const sob& s, const std::vector<Father>&
 // are malformed; NotFound when the stored name differs (the caller prints message 182).
 Status decode_stored_form(const std::vector<uint8_t>& data, sob* s);
 
+// The first blocks of the compiled images that a stored form names (its three property
+// lists). Corruption when the bytes are malformed (the blocks found before are listed).
+Status stored_image_blocks(const std::vector<uint8_t>& data, std::vector<int32_t>* blocks);
+
 // Reads the chain that starts at `first` (at most `eofbnr` blocks): its data areas in order
 // and its last block.
 Status read_block_chain(OdbFileSystem& fs, const std::string& path, int32_t first,

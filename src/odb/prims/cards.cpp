@@ -172,7 +172,8 @@ int delete_object(const ObjectId& id) {
     report_request(r);
     return 1;
   }
-  if (sob* s = cache_lookup(id.name, id.world); s != nullptr) return cache_delete_object(s);
+  if (sob* s = cache_lookup(id.name, id.world); s != nullptr)
+    return cache_delete_object(s, records > 0);
   return 0;
 }
 

@@ -167,7 +167,7 @@ std::vector<Val*> elements(Val* v) {
 
 // --- new: and narc: ----------------------------------------------------------------------------
 
-int drop_record(const ObjectId& id);
+int drop_record(const ObjectId& id, bool journaled = false);
 
 // Adds the arc son -> father. 0 done; 1 refused (reported); -1 give up.
 int add_arc(const ObjectId& son, const ObjectId& father, bool create) {
@@ -369,10 +369,12 @@ int prim_new_narc(int variant, Val** result, Val* receiver, Val* selector, Ctx& 
 // --- delob: and darc: --------------------------------------------------------------------------
 
 // Removes a deleted object's record from the cache at once (its stored form is released).
-int drop_record(const ObjectId& id) {
+// A deletion journaled for undo keeps the chains of its compiled images until the step is
+// committed: the copy in the journal names them.
+int drop_record(const ObjectId& id, bool journaled) {
   sob* s = cache_lookup(id.name, id.world);
   if (s == nullptr) return 0;
-  return cache_delete_object(s);
+  return cache_delete_object(s, journaled);
 }
 
 int prim_delob(int, Val** result, Val* receiver, Val* selector, Ctx& cx) {
@@ -418,7 +420,7 @@ int prim_delob(int, Val** result, Val* receiver, Val* selector, Ctx& cx) {
     if (report_request(r) != 0) return PRIM_FAIL;
     return dbprim::give_nil_to(result, p.args, cx);
   }
-  if (!forced && drop_record(id) != 0) return dbprim::give_nil_to(result, p.args, cx);
+  if (!forced && drop_record(id, journaled > 0) != 0) return dbprim::give_nil_to(result, p.args, cx);
   return dbprim::give(result, dbprim::name_cell(id_text(id), cx.sp), p.args, cx);
 }
 
@@ -455,7 +457,7 @@ int prim_darc(int, Val** result, Val* receiver, Val* selector, Ctx& cx) {
       tree_request(back);
       return PRIM_FAIL;
     }
-    drop_record(son);
+    drop_record(son, journaled > 0);
   } else {
     if (sob* s = cache_lookup(son.name, son.world); s != nullptr) cache_mark_changed(s);
     if (journal_arc(kJournalRemoveArc, son, father) != 0) {

@@ -249,12 +249,31 @@ int undo_delete_object(const JournalRecord& r, int32_t copy_block,
   if (s == nullptr) return 1;
   if (!decode_stored_form(data, s).ok()) return 1;
   // The copy's save state is that of the object when it was deleted; its blocks in the object
-  // file were released with it, so it comes back as a new object.
+  // file were released with it, so it comes back as a new object. The chains of its compiled
+  // images were kept for this moment and belong to it again.
   s->flags = (s->flags & ~kObjSaveStateMask) | kSaveNew;
   s->first_block = -1;
   s->last_block = -1;
+  if (cache_read_images(s) != 0) return 1;
   enter_property_names(s);
   return 0;
+}
+
+// The image chains that the journaled deletions keep, by world. Read before the records are
+// dropped at the end of the outermost step.
+std::vector<std::pair<std::string, std::vector<int32_t>>> kept_image_chains() {
+  std::vector<std::pair<std::string, std::vector<int32_t>>> out;
+  for (int n = 1; n < record_count; ++n) {
+    JournalRecord r, count;
+    if (!read_record(n, &r) || r.code != kJournalDeleteObject || !read_record(n - 1, &count))
+      continue;
+    std::vector<uint8_t> data;
+    std::vector<int32_t> blocks;
+    if (read_copy(count.code, &data) != 0) continue;
+    stored_image_blocks(data, &blocks);  // a damaged copy gives back what it names intact
+    if (!blocks.empty()) out.emplace_back(r.text2, std::move(blocks));
+  }
+  return out;
 }
 
 // --- Worlds --------------------------------------------------------------------------------------
@@ -544,7 +563,9 @@ int undo_step(int step) {
 int commit_step(int step) {
   if (step <= 1) {
     std::set<std::pair<std::string, std::string>> objects = changed_objects(0);
+    auto kept = kept_image_chains();
     while (record_count > 0) unjournal();
+    for (const auto& [world, blocks] : kept) cache_release_image_chains(world.c_str(), blocks);
     for (const auto& [name, world] : objects)
       if (sob* s = record_of(name.c_str(), world.c_str()); s != nullptr) settle_object(s);
     close_undo_store();
@@ -609,7 +630,9 @@ int journal_delete_object(const char* name, const char* world,
   // The record may have moved while the tree answered.
   s = record_of(name, world);
   int32_t first = -1;
-  if (s == nullptr || save_copy(*s, fathers, &first) != 0) return 1;
+  // The copy names the chains of the compiled images; they must hold the present values.
+  if (s == nullptr || cache_write_images(s) != 0 || save_copy(*s, fathers, &first) != 0)
+    return 1;
   return journal_deletion(name, world, fathers, first, records);
 }
 

@@ -1,5 +1,6 @@
 #include "odb/prims/slot_prims.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -332,6 +333,8 @@ int apply_definition(sob* s, const char* name, const Val* def, Val* value, Ctx& 
 
 enum GvVariant { kGv = 1, kGev = 2, kGd = 3, kMinusGv = 4, kEqv = 5 };
 
+constexpr std::size_t kMaxOwnersTried = 9;
+
 // The value of slot `name` of `s`. A refused read is reported (private or read-protected, while
 // error output is on); a slot the object does not have is not: gv: goes on to the defaults.
 bool slot_value(sob* s, const char* name, Val** value, bool report_refusal) {
@@ -374,11 +377,25 @@ int prim_get_value(int variant, Val** result, Val* receiver, Val* selector, Ctx&
       have = true;
     }
   }
+  // Option B remembers the owners it tried, across the repeated search too, so that none is
+  // tried twice; there is room for kMaxOwnersTried of them.
+  std::vector<std::string> tried;
+  bool overflow = false;
   if (!have) {
     auto search = [&](int options) {
       return visit_slot_holders(s, name.c_str(), options, w, [&](const char* hn, const char* hw) {
         if (variant == kGd && std::strcmp(hn, who) == 0 && std::strcmp(hw, where) == 0)
           return false;
+        if (w.all) {
+          std::string id = std::string(hn) + "/" + hw;
+          if (std::find(tried.begin(), tried.end(), id) != tried.end()) return false;
+          if (tried.size() >= kMaxOwnersTried) {
+            std::printf("Buffer methownsv overflow\n");
+            overflow = true;
+            return true;
+          }
+          tried.push_back(std::move(id));
+        }
         int status = 0;
         sob* h = refer_to(hn, hw, 0, kWorldReadMask, kObjReadMask, &status);
         Val* v = nullptr;
@@ -394,10 +411,11 @@ int prim_get_value(int variant, Val** result, Val* receiver, Val* selector, Ctx&
     int options = w.options;
     if (search(options) != 0) return PRIM_FAIL;
     s = cache_lookup(who, where);
-    if (!have && w.vas_from_slot && s != nullptr) {
+    if (!have && !overflow && w.vas_from_slot && s != nullptr) {
       w.vas_name.clear();
       if (search(options & ~kSendViewedAs) != 0) return PRIM_FAIL;
     }
+    if (overflow) return give_nil(result, cx);
   }
   Val* targets = result_pattern(selector, a, rest);
   if (variant == kEqv) {

@@ -62,6 +62,54 @@ TEST_F(OdbPrims, InitCreatesTheSystemClasses) {
 }
 
 
+// darc: and delw: ask before they treat an unreadable object or world as defect; only "y"
+// goes on, and the tree then drops the entries that lead to it.
+TEST_F(OdbPrims, ForcedDeletionsOfDefectArcsAndWorldsAskFirst) {
+  make_database();
+  ASSERT_EQ(run("(Vx mkw:) (TAVI/TAVI new: `(X/Vx B/Vx)) (W chw:) (TAVI/TAVI new: A)"), "(A/W)");
+  ASSERT_EQ(run("(A/W narc: X/Vx) (B/Vx narc: A/W) (x save:)"), "x");
+  ASSERT_EQ(database_write_back(kSaveModeClose), 0);
+  fs::remove(dir_ / "db" / "Vx" / "Vx");  // the world Vx cannot be read any more
+  ASSERT_EQ(run("(db load: W)"), "db");
+  static char answer = 'n';
+  set_console_answer_source([] { return static_cast<int>(answer); });
+  struct Case {
+    char answer;
+    const char* expr;
+    const char* result;
+    const char* prompt;  // printed before the answer
+    const char* after;   // printed after it ("" when nothing is expected)
+  } cases[] = {
+      {'n', "(A/W darc: X/Vx)", "NIL", "Force to delete the object X/Vx? y/n: \n", ""},
+      {'y', "(A/W darc: X/Vx)", "A/W", "Force to delete the object X/Vx? y/n: ",
+       "Defect father X is removed"},
+      {'y', "(B/Vx darc: A/W)", "B/Vx", "Force to delete the object B/Vx? y/n: ",
+       "Defect son B is removed"},
+      {'n', "(A/W darc: Nobody/TAVI)", "NIL", "Force to delete the inheritance A/W->Nobody/TAVI?   y/n: \n", ""},
+      {'y', "(A/W darc: Nobody/TAVI)", "NIL", "Force to delete the inheritance A/W->Nobody/TAVI?   y/n: ", ""},
+      {'n', "(Vx delw:)", "FAIL", "Force to delete the world Vx? y/n: \n", ""},
+      {'y', "(Vx delw:)", "Vx", "Force to delete the world Vx? y/n: ", ""},
+  };
+  for (const Case& c : cases) {
+    answer = c.answer;
+    std::string out;
+    EXPECT_EQ(run_capturing(c.expr, &out), c.result) << c.answer << " " << c.expr;
+    std::size_t at = out.find(c.prompt);
+    EXPECT_NE(at, std::string::npos) << c.answer << " " << c.expr << ": " << out;
+    if (at != std::string::npos) {
+      EXPECT_NE(out.find(c.after, at), std::string::npos) << out;
+    }
+  }
+  EXPECT_EQ(run("(A/W obidx: son)"), "NIL");
+  EXPECT_EQ(run("(A/W obidx: sup)"), "(TAVI/TAVI)");
+  EXPECT_EQ(run("(x gw:)"), "(TAVI W)");
+  EXPECT_FALSE(fs::exists(dir_ / "db" / "Vx"));
+  // A refusal of a readable pair is no question.
+  std::string out;
+  EXPECT_EQ(run_capturing("(TAVI/TAVI darc: A/W)", &out), "NIL");
+  EXPECT_EQ(out.find("Force"), std::string::npos) << out;
+}
+
 TEST(DatabaseBaseName, LastComponentCutAtQrn) {
   struct Case {
     const char* path;

@@ -40,4 +40,11 @@ bool console_answer_yes() {
   return c == 'y';
 }
 
+bool console_confirm(const char* prompt) {
+  std::fputs(prompt, stdout);
+  if (console_answer_yes()) return true;
+  std::printf("\n");
+  return false;
+}
+
 }  // namespace quarn

@@ -14,6 +14,10 @@ namespace quarn {
 // answers whether it was "y". False when standard input is not a terminal.
 bool console_answer_yes();
 
+// Prints `prompt` (always: it is a question, not a diagnostic) and answers as
+// console_answer_yes; a "no" ends the prompt's line.
+bool console_confirm(const char* prompt);
+
 // Tests replace the terminal: the function returns the character typed (or -1 for none).
 // Null restores the terminal.
 using ConsoleAnswerSource = int (*)();

@@ -391,12 +391,9 @@ int prim_delob(int, Val** result, Val* receiver, Val* selector, Ctx& cx) {
   bool forced = false;
   if (s == nullptr) {
     if (status != kReferHardError) return dbprim::give_nil_to(result, p.args, cx);
-    std::printf("Force to delete the object? message.obj=%s,message.wp1=%s, y/n: ", id.name,
-                id.world);
-    if (!console_answer_yes()) {
-      std::printf("\n");
-      return dbprim::give_nil_to(result, p.args, cx);
-    }
+    std::string prompt = std::string("Force to delete the object? message.obj=") + id.name +
+                         ",message.wp1=" + id.world + ", y/n: ";
+    if (!console_confirm(prompt.c_str())) return dbprim::give_nil_to(result, p.args, cx);
     forced = true;
   }
   // A copy is kept for undo (an unreadable object has none: its forced deletion is final).
@@ -424,6 +421,56 @@ int prim_delob(int, Val** result, Val* receiver, Val* selector, Ctx& cx) {
   return dbprim::give(result, dbprim::name_cell(id_text(id), cx.sp), p.args, cx);
 }
 
+// Whether an object that the tree knows cannot be read at all (its world or its stored form
+// is unreadable; the read reports why). An object the tree does not know is not asked about:
+// the request that needs it reports that.
+bool unreadable_object(const ObjectId& id, int32_t hint) {
+  TreeRequest r;
+  r.code = kCodeGetFirstBlock;
+  r.name1 = id.name;
+  r.world1 = id.world;
+  tree_request(r);
+  if (r.result < 0 && r.code != kCodeWorldError) return false;
+  int status = 0;
+  return refer_to(id.name, id.world, hint, 0, 0, &status) == nullptr && status == kReferHardError;
+}
+
+bool confirm_forced_object(const ObjectId& id) {
+  std::string prompt = "Force to delete the object " + id_text(id) + "? y/n: ";
+  return console_confirm(prompt.c_str());
+}
+
+constexpr int kSonSide = 1;
+constexpr int kFatherSide = 2;
+
+// The side whose entries a failed arc removal found missing: the son's (errors 2, 4, 9), the
+// father's (1, 3, 14), or 0 for any other refusal.
+int missing_side(int error) {
+  if (error == 2 || error == 4 || error == 9) return kSonSide;
+  if (error == 1 || error == 3 || error == 14) return kFatherSide;
+  return 0;
+}
+
+// The removal of son -> father, with the world name of a defect side cleared.
+TreeRequest remove_arc_request(const ObjectId& son, const ObjectId& father, bool son_defect,
+                               bool father_defect) {
+  TreeRequest r = arc_request(kCodeRemoveArc, son, father);
+  if (son_defect) r.world1 = "";
+  if (father_defect) r.world2 = "";
+  return r;
+}
+
+// The outcome of a removal with a defect side: the tree answers error 1 or 2 when it dropped
+// the entries that led to that side (reported like any answer), and the son's name is the
+// result then. Not journaled: undo could not add back an arc whose other end is gone.
+int give_forced_removal(const TreeRequest& r, const ObjectId& son, Val** result, Val* targets,
+                        Ctx& cx) {
+  if (report_request(r) != 0) return PRIM_FAIL;
+  if (r.result != -1 && r.result != -2) return dbprim::give_nil_to(result, targets, cx);
+  if (sob* s = cache_lookup(son.name, son.world); s != nullptr) cache_mark_changed(s);
+  return dbprim::give(result, dbprim::name_cell(id_text(son), cx.sp), targets, cx);
+}
+
 int prim_darc(int, Val** result, Val* receiver, Val* selector, Ctx& cx) {
   trace_primitive(300);
   dbprim::set_argtrace();
@@ -436,12 +483,33 @@ int prim_darc(int, Val** result, Val* receiver, Val* selector, Ctx& cx) {
       !dbprim::object_of(p.args, &father, 322))
     return give_nil(result, cx);
   Val* targets = p.args->next;
+  // A side that cannot be read at all may be treated as defect: its world name is cleared, so
+  // that the tree drops the entries that lead to it.
+  bool son_defect = false, father_defect = false;
   int status = 0;
   if (refer_to(son.name, son.world, p.receiver->Typ, kWorldWriteMask, kObjWriteMask, &status) ==
-      nullptr)
-    return dbprim::give_nil_to(result, targets, cx);
-  TreeRequest r = arc_request(kCodeRemoveArc, son, father);
+      nullptr) {
+    if (status != kReferHardError || !confirm_forced_object(son))
+      return dbprim::give_nil_to(result, targets, cx);
+    son_defect = true;
+  } else if (unreadable_object(father, p.args->Typ)) {
+    if (!confirm_forced_object(father)) return dbprim::give_nil_to(result, targets, cx);
+    father_defect = true;
+  }
+  TreeRequest r = remove_arc_request(son, father, son_defect, father_defect);
   tree_request(r);
+  if (r.result < 0 && !son_defect && !father_defect && r.code != kCodeWorldError) {
+    int side = missing_side(-r.result);
+    std::string prompt = "Force to delete the inheritance " + id_text(son) + "->" +
+                         id_text(father) + "?   y/n: ";
+    if (side != 0 && console_confirm(prompt.c_str())) {
+      son_defect = side == kSonSide;
+      father_defect = side == kFatherSide;
+      r = remove_arc_request(son, father, son_defect, father_defect);
+      tree_request(r);
+    }
+  }
+  if (son_defect || father_defect) return give_forced_removal(r, son, result, targets, cx);
   if (r.result < 0) {
     if (report_request(r) != 0) return PRIM_FAIL;
     return dbprim::give_nil_to(result, targets, cx);

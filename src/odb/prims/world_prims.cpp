@@ -15,6 +15,7 @@
 #include "odb/cache/object_cache.h"
 #include "odb/format/object_file.h"
 #include "odb/prims/object_prims.h"
+#include "odb/prims/console_answer.h"
 #include "odb/cache/property_access.h"
 #include "odb/tree/tree_request.h"
 #include "odb/undo/undo_journal.h"
@@ -272,6 +273,17 @@ int prim_delw(int, Val** result, Val* receiver, Val* selector, Ctx& cx) {
   r.code = kCodeDeleteWorld;
   r.world1 = world.c_str();
   tree_request(r);
+  if (r.code == kCodeWorldError && r.result == -kErrWorldUnreadable) {
+    std::string prompt = "Force to delete the world " + world + "? y/n: ";
+    if (console_confirm(prompt.c_str())) {
+      TreeRequest forced;
+      forced.code = kCodeDeleteWorld;
+      forced.world1 = world.c_str();
+      forced.result = 1;
+      tree_request(forced);
+      r = forced;
+    }
+  }
   if (r.result < 0) {
     unjournal_records(g.undo_level > 0 ? 1 : 0);  // the deletion; the change of world stands
     if (report_request(r) != 0) return PRIM_FAIL;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/interp.h"
+#include "odb/format/main_world.h"
 #include "odb/format/object_file.h"
 #include "odb/tree/tree_ops.h"
 
@@ -131,6 +132,19 @@ void op_create_world(TreeRequest& r) {
   r.result = code == 0 ? 0 : -code;
 }
 
+// A forced deletion of a world whose main world cannot be read: its files are removed as far
+// as they are there (world strings are numbered from 1, one per object block, without gaps) and its name is
+// unregistered. Nothing of it is resident.
+void drop_unreadable_world(int32_t w) {
+  Tree& t = tree();
+  std::string name = t.reg.at(w).name;
+  for (int32_t n = 1; n <= kMaxObblocks && t.fs->remove_file(wstg_path(name.c_str(), n)).ok(); ++n) {
+  }
+  if (!t.fs->remove_file(main_world_path(name.c_str())).ok())
+    std::printf("%s cannot be unlinked or does not exist\n", main_world_path(name.c_str()).c_str());
+  t.reg.remove(w);
+}
+
 void op_delete_world(TreeRequest& r) {
   tree_trace("delmainworld");
   Tree& t = tree();
@@ -142,6 +156,11 @@ void op_delete_world(TreeRequest& r) {
   }
   int32_t mrow = -1;
   int err = main_of(w, &mrow);
+  if (err == kErrWorldUnreadable && r.result == 1) {
+    drop_unreadable_world(w);
+    r.result = 0;
+    return;
+  }
   if (err != 0) {
     set_world_error(r, err);
     return;

@@ -44,7 +44,7 @@ enum TreeCode : int32_t {
   kCodeWorldFlags = 12,
   kCodeStoreReopen = 13,
   kCodeCreateWorld = 14,
-  kCodeDeleteWorld = 15,
+  kCodeDeleteWorld = 15,  // result = 1 on entry: force, for a main world that cannot be read
   kCodeOpen = 16,
   kCodeStore = 17,
   kCodeFirstAnyMethod = 21,  // 21..23

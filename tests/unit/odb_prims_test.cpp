@@ -385,5 +385,26 @@ TEST_F(OdbPrims, SaveReportsInjectedWriteFailuresAndLosesNothing) {
   }
 }
 
+// load: of a database while the open one cannot be written back says so (message 265) and
+// keeps the open database with its changes.
+TEST_F(OdbPrims, LoadWhileTheOpenDatabaseCannotBeWrittenBackKeepsIt) {
+  set_database_file_wrapper(wrap_faulty);
+  make_database();
+  ASSERT_EQ(run("(TAVI/TAVI new: `(A B)) (x save:) (TAVI/TAVI new: C)"), "(C/W)");
+  faulty()->fail_writes(Fault::kIoError, 0, "");
+  std::string out;
+  EXPECT_EQ(run_capturing("(db load: W)", &out), "NIL");
+  EXPECT_NE(out.find("load: the open database cannot be written back; it stays open"),
+            std::string::npos) << out;
+  faulty()->fail_writes(Fault::kNone);
+  EXPECT_TRUE(g.odb_open);
+  EXPECT_EQ(run("(W gow:)"), "(A/W B/W C/W)");
+  EXPECT_EQ(run("(x save:)"), "x");
+  ASSERT_EQ(database_write_back(kSaveModeClose), 0);
+  set_database_file_wrapper(nullptr);
+  ASSERT_EQ(run("(db load: W)"), "db");
+  EXPECT_EQ(run("(W gow:)"), "(A/W B/W C/W)");
+}
+
 }  // namespace
 }  // namespace quarn

@@ -260,13 +260,18 @@ int undo_delete_object(const JournalRecord& r, int32_t copy_block,
 }
 
 // The image chains that the journaled deletions keep, by world. Read before the records are
-// dropped at the end of the outermost step.
+// dropped at the end of the outermost step. A world deleted later in the step took its object
+// file with it: its chains are not released into a file of the same name made afterwards.
 std::vector<std::pair<std::string, std::vector<int32_t>>> kept_image_chains() {
   std::vector<std::pair<std::string, std::vector<int32_t>>> out;
-  for (int n = 1; n < record_count; ++n) {
+  for (int n = 0; n < record_count; ++n) {
     JournalRecord r, count;
-    if (!read_record(n, &r) || r.code != kJournalDeleteObject || !read_record(n - 1, &count))
+    if (!read_record(n, &r)) continue;
+    if (r.code == kJournalDeleteWorld) {
+      std::erase_if(out, [&](const auto& kept) { return kept.first == r.text1; });
       continue;
+    }
+    if (n == 0 || r.code != kJournalDeleteObject || !read_record(n - 1, &count)) continue;
     std::vector<uint8_t> data;
     std::vector<int32_t> blocks;
     if (read_copy(count.code, &data) != 0) continue;

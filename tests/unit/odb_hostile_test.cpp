@@ -39,7 +39,9 @@ class HostileTest : public ::testing::Test {
   // Every file but `except` still holds its pristine bytes.
   void expect_untouched(const std::string& except, const std::string& what) {
     for (const auto& [path, bytes] : pristine_)
-      if (path != except) EXPECT_EQ(mem_.files()[path], bytes) << path << " after " << what;
+      if (path != except) {
+        EXPECT_EQ(mem_.files()[path], bytes) << path << " after " << what;
+      }
   }
 
   MemFileSystem mem_;
@@ -134,7 +136,9 @@ TEST_F(HostileTest, TruncatedAndGarbledFilesNeverCrashOrDamageOtherFiles) {
       ++runs;
       opened += ok ? 1 : 0;
       expect_untouched(path == "db.qrn" ? "db.qrn" : path, path);
-      if (path != "db.qrn") EXPECT_EQ(mem_.files()[path], v) << path;
+      if (path != "db.qrn") {
+        EXPECT_EQ(mem_.files()[path], v) << path;
+      }
       release_pool(&pool_);
     }
   }
@@ -170,7 +174,9 @@ TEST_F(HostileTest, AFailedStoreIsReportedKeepsTheChangesAndLeavesTheOldDatabase
     EXPECT_EQ(report_request(st), 1);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               msg_format(error_msg(107), {}) + msg_format(error_msg(108), {}));
-    if (fault != Fault::kShortWrite) EXPECT_EQ(mem_.files()["db.qrn"], pristine_["db.qrn"]);
+    if (fault != Fault::kShortWrite) {
+      EXPECT_EQ(mem_.files()["db.qrn"], pristine_["db.qrn"]);
+    }
     // The world files were written; a second store without the fault completes the save.
     faulty_.fail_writes(Fault::kNone);
     ASSERT_EQ(req(kCodeStore, "db.qrn", nullptr).result, 0);

@@ -198,8 +198,8 @@ int arc_request(int base, const ObjectId& son, const ObjectId& father, bool crea
 
 ObjectId id_of(const char* name, const char* world) {
   ObjectId id;
-  std::snprintf(id.name, sizeof id.name, "%s", name);
-  std::snprintf(id.world, sizeof id.world, "%s", world);
+  copy_cut(id.name, sizeof id.name, name);
+  copy_cut(id.world, sizeof id.world, world);
   return id;
 }
 

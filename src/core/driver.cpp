@@ -26,6 +26,7 @@ namespace quarn {
 namespace {
 
 DriverHooks hooks;
+PassOutcome last_outcome;
 bool line_editor = false;
 std::string pending_prompt;
 std::string history_path;
@@ -100,12 +101,18 @@ void quit_procedure() {
   }
 }
 
-// One pass: read a line of values, evaluate them, echo the results.
+// One pass: read a line of values, evaluate them, echo the results. The outcome is noted for
+// the callers of one-shot mode, which show it in their own windows.
 void run_pass(spkette* sp, varl* vl) {
+  last_outcome = PassOutcome{};
   int t = next_token();
   if (t != 0) {
-    if (t == -1 || current_char() == kEndOfInput) g.quit_request = 2;
-    else skip_rest_of_line();
+    // The end of a one-shot text is not the end of the program's input: an empty text or an
+    // unclosed string sent from a window must not end the program at the next pass.
+    bool at_end = t == -1 || current_char() == kEndOfInput;
+    if (at_end && (!g.one_shot || g_abort)) g.quit_request = 2;
+    else if (!at_end) skip_rest_of_line();
+    if (t != -1) last_outcome.result = PassResult::kSyntaxError;
     return;
   }
   g.evaluating = true;
@@ -117,6 +124,7 @@ void run_pass(spkette* sp, varl* vl) {
     }
     err_print(27);
     skip_rest_of_line();
+    last_outcome.result = PassResult::kSyntaxError;
     return;
   }
   if (is_one(line)) return;
@@ -128,7 +136,13 @@ void run_pass(spkette* sp, varl* vl) {
     set_file_source(stdin);
     err_print(30);
     if (g.odb_open && hooks.abandon_operation != nullptr) hooks.abandon_operation();
+    last_outcome.result = PassResult::kFailed;
     return;
+  }
+  last_outcome.result = PassResult::kEvaluated;
+  if (g.one_shot) {
+    last_outcome.echo = print_to_string(results, kModeReadable, false);
+    last_outcome.nil = all_nil(results);
   }
   print_results(results);
 }
@@ -136,6 +150,8 @@ void run_pass(spkette* sp, varl* vl) {
 }  // namespace
 
 void set_driver_hooks(DriverHooks h) { hooks = h; }
+
+const PassOutcome& last_pass_outcome() { return last_outcome; }
 
 void update_before_exit() {
   if (g.odb_open && hooks.update_database != nullptr) hooks.update_database();

@@ -30,6 +30,18 @@ int init_interpreter(const std::string& start_file);
 // with a start-up file), so that changes made by the start-up file are not lost.
 void update_before_exit();
 int read_eval_loop();
+
+// How the last pass of the read-eval loop ended: nothing read (an empty text, end of input),
+// a line that did not read, an evaluation that failed, or results. In one-shot mode `echo` is
+// the results as the loop printed them (re-readable, on one line) and `nil` tells whether they
+// were NIL only; outside one-shot mode both stay empty.
+enum class PassResult { kNothing, kSyntaxError, kFailed, kEvaluated };
+struct PassOutcome {
+  PassResult result = PassResult::kNothing;
+  std::string echo;
+  bool nil = false;
+};
+const PassOutcome& last_pass_outcome();
 // Evaluates one text in one-shot mode (input box, Browser): the text is read and evaluated like
 // a typed line; the reader returns to the file source afterwards.
 int eval_one_shot(const std::string& text);

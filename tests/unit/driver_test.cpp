@@ -43,5 +43,35 @@ TEST_F(OneShotTest, ASyntaxErrorEndsThePassWithoutQuitting) {
   EXPECT_NE(testing::internal::GetCapturedStdout().find("42"), std::string::npos);
 }
 
+// What a window learns of the pass it ran, and that no one-shot text ends the program: the end
+// of the text is not the end of the program's input.
+TEST_F(OneShotTest, NotesTheOutcomeOfThePassAndNeverQuits) {
+  struct Case {
+    const char* text;
+    PassResult result;
+    const char* echo;
+    bool nil;
+  } cases[] = {
+      {"(1 +: 2 3) `x", PassResult::kEvaluated, "6 x", false},
+      {"`b `()", PassResult::kEvaluated, "b NIL", false},
+      {"`()", PassResult::kEvaluated, "NIL", true},
+      {")", PassResult::kSyntaxError, "", false},
+      {"\"abc", PassResult::kSyntaxError, "", false},
+      {"", PassResult::kNothing, "", false},
+      {"   \n  ", PassResult::kNothing, "", false},
+  };
+  for (const Case& c : cases) {
+    g.quit_request = 0;
+    testing::internal::CaptureStdout();
+    eval_one_shot(c.text);
+    testing::internal::GetCapturedStdout();
+    const PassOutcome& o = last_pass_outcome();
+    EXPECT_EQ(o.result, c.result) << c.text;
+    EXPECT_EQ(o.echo, c.echo) << c.text;
+    EXPECT_EQ(o.nil, c.nil) << c.text;
+    EXPECT_EQ(g.quit_request, 0) << c.text;
+  }
+}
+
 }  // namespace
 }  // namespace quarn

@@ -120,6 +120,8 @@ void run_pass(spkette* sp, varl* vl) {
   if (line == nullptr) {
     if (current_char() == kEndOfInput || g_abort) {
       if (g_abort || !g.one_shot) g.quit_request = 2;
+      // A one-shot text that ends inside an expression or a string did not read.
+      else last_outcome.result = PassResult::kSyntaxError;
       return;
     }
     err_print(27);

@@ -57,6 +57,8 @@ TEST_F(OneShotTest, NotesTheOutcomeOfThePassAndNeverQuits) {
       {"`()", PassResult::kEvaluated, "NIL", true},
       {")", PassResult::kSyntaxError, "", false},
       {"\"abc", PassResult::kSyntaxError, "", false},
+      {"(1 +: \"abc", PassResult::kSyntaxError, "", false},
+      {"(1 +: (2", PassResult::kSyntaxError, "", false},
       {"", PassResult::kNothing, "", false},
       {"   \n  ", PassResult::kNothing, "", false},
   };

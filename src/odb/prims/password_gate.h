@@ -20,4 +20,11 @@ void set_password_gate(bool open);
 const std::string& stored_password();
 void set_stored_password(const std::string& scrambled);
 
+// Writes `scrambled` as a string into the slot "passWd" of TAVI/TAVI of the open database
+// (-pv:, so the protection of TAVI/TAVI applies). The text goes in as a cell, never through
+// program text, so every byte of it is kept. False when no database is open, the text does
+// not fit a string (kMaxTextBytes) or holds a NUL, or the database refuses the write; the
+// stored password is not changed here.
+bool write_password_slot(const std::string& scrambled);
+
 }  // namespace quarn

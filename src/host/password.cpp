@@ -15,10 +15,8 @@ void tell(PasswordNotice* notice, const char* text) {
   if (notice != nullptr) *notice = PasswordNotice{text, kPasswordCaption};
 }
 
-// Whether the scrambled text fits the string that stores it.
-bool storable(const std::string& scrambled) {
-  return scrambled.size() + 1 <= kMaxTextBytes && scrambled.find('\0') == std::string::npos;
-}
+// Whether the slot text fits the string that stores it.
+bool storable(const std::string& slot_text) { return slot_text.size() + 1 <= kMaxTextBytes; }
 
 }  // namespace
 
@@ -62,9 +60,25 @@ std::string scramble_text(std::string_view password, std::string_view key) {
   return out;
 }
 
+std::string password_slot_text(std::string_view scrambled) {
+  std::string out;
+  for (char c : scrambled) {
+    switch (static_cast<unsigned char>(c)) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case 0: out += "\\000"; break;
+      case 0xFF: out += "\\377"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
 int scramble_password(const std::string& text, PasswordNotice* notice) {
   if (text.empty()) return 0;
-  std::string scrambled = scramble_text(text, scramble_key());
+  std::string scrambled = password_slot_text(scramble_text(text, scramble_key()));
   const std::string& stored = stored_password();
   if (!stored.empty() && scrambled == stored) {
     set_password_gate(true);

@@ -3,7 +3,7 @@
 // TAVI/TAVI); a password accepted opens the password gate (odb/prims/password_gate.h).
 //
 // Invariants:
-//  1. Passwords are compared and stored only in scrambled form. The scramble key is a setting of
+//  1. Passwords are compared and stored only in scrambled form (password_slot_text). The scramble key is a setting of
 //     the installation (the environment variable QUARNKEY, kDefaultScrambleKey without it);
 //     every installation that opens the same databases must use the same key.
 //  2. A stored password is replaced only after it was confirmed in this run (the gate is open);
@@ -44,6 +44,13 @@ std::string scramble_key();
 
 // The scrambled text of `password` under the 4-character `key`.
 std::string scramble_text(std::string_view password, std::string_view key);
+
+// The scrambled text as the slot "passWd" holds it, which is what passwords are compared in: a
+// string of the database keeps its escapes as written, so a quote, a backslash, a line break,
+// a NUL and the byte 0xFF of the scrambled text are held as the escapes \", \\, \n, \r,
+// \000 and \377. Every other byte stands for itself, so a text without those bytes is held
+// unchanged.
+std::string password_slot_text(std::string_view scrambled);
 
 // Scrambles `text` and checks it against the stored password, or stores it (see invariants).
 // 1 when accepted, 0 when refused (with `notice` filled when given).

@@ -15,6 +15,7 @@
 #include "core/prims.h"
 #include "core/varnames.h"
 #include "host/field_click.h"
+#include "host/input_box.h"
 #include "host/message_eval.h"
 #include "host/message_history.h"
 #include "host/message_input.h"
@@ -315,6 +316,84 @@ TEST_F(MessageInputBoxTest, PrettyPrintFormatsOnceThenMatchesTheBracketAtTheCare
   ASSERT_TRUE(other.text);
   EXPECT_EQ(*other.text, "(x y)\n-----\n) z");
   EXPECT_EQ(other.bracket, (TextSpan{0, 5}));
+}
+
+}  // namespace
+}  // namespace quarn
+
+namespace quarn {
+namespace {
+
+// --- the input box's kinds, buttons and layout --------------------------------------------------
+
+std::pair<int, int> eight_by_sixteen(std::string_view line) {
+  return {static_cast<int>(line.size()) * 8, 16};
+}
+
+TEST(InputBox, OneDialogBoxAtATimeBesideTheMessageInputBox) {
+  InputBoxGate gate;
+  EXPECT_TRUE(gate.may_open("cat/zoo New Object"));
+  gate.opened("cat/zoo New Object");
+  EXPECT_FALSE(gate.may_open("Make World"));
+  EXPECT_TRUE(gate.may_open(kMessageBoxTitle));
+  gate.closed(kMessageBoxTitle);  // closing the message input box leaves the dialog's flag
+  EXPECT_FALSE(gate.may_open("Make World"));
+  gate.closed("cat/zoo New Object");
+  EXPECT_TRUE(gate.may_open("Make World"));
+  gate.opened("Make World");
+  gate.opened(kMessageBoxTitle);  // opening the message input box clears the flag
+  EXPECT_TRUE(gate.may_open("cat/zoo New Arc"));
+
+  auto ids = [](int mode) {
+    std::vector<int> out;
+    for (ButtonSpec b : input_box_buttons(mode)) out.push_back(b.id);
+    return out;
+  };
+  EXPECT_EQ(ids(0), (std::vector<int>{1, 2, 9}));
+  EXPECT_EQ(ids(1), (std::vector<int>{1, 2, 9, 10350}));
+  EXPECT_EQ(ids(2), (std::vector<int>{1, 2, 9, 2701, 2702}));
+}
+
+TEST(InputBox, LaysOutTheMessageInputBoxAndTheDialogs) {
+  std::optional<InputBoxLayout> msg = layout_input_box(
+      false, {{kMessageBoxLabel, "", kMessageBoxWidth, kMessageBoxHeight, 0}}, 5, eight_by_sixteen);
+  ASSERT_TRUE(msg);
+  EXPECT_EQ(msg->inner_width, 462);
+  EXPECT_EQ(msg->fields[0].label, (PixelRect{8, 8, 462, 26}));
+  EXPECT_EQ(msg->fields[0].edit, (PixelRect{8, 34, 484, 143}));
+  EXPECT_EQ(msg->buttons.size(), 5u);
+  EXPECT_EQ(msg->buttons[0], (PixelRect{8, 185, 70, 25}));
+  EXPECT_EQ(msg->buttons[4], (PixelRect{8 + 4 * 78, 185, 70, 25}));
+  EXPECT_EQ(msg->width, 500);
+  EXPECT_EQ(msg->height, 241);
+
+  // A dialog: a short text gets 80 pixels, wide fields make the inner width 400, an empty
+  // field of 300 or more keeps its height up to the limit of 300.
+  std::optional<InputBoxLayout> method = layout_input_box(
+      true, {{"Method Name      Filter =>", "", 300, 60, 0}, {"Method Body", "", 500, 301, 0}}, 4,
+      eight_by_sixteen);
+  ASSERT_TRUE(method);
+  EXPECT_EQ(method->inner_width, 400);
+  EXPECT_EQ(method->fields[0].edit, (PixelRect{8, 34, 330, 88}));
+  EXPECT_EQ(method->fields[1].label, (PixelRect{8, 138, 400, 26}));
+  EXPECT_EQ(method->fields[1].edit, (PixelRect{8, 164, 530, 308}));
+  EXPECT_EQ(method->buttons[0], (PixelRect{8, 480, 70, 25}));
+  EXPECT_EQ(method->height, 536);
+
+  // A text of many lines keeps its given height; a field without a height takes its text's.
+  std::string six_lines = "a\nb\nc\nd\ne\nf";
+  std::optional<InputBoxLayout> edit = layout_input_box(
+      true, {{"Card Text", six_lines, 500, 100, 0}, {"two\nlines", "x", 0, 0, 0}}, 3,
+      eight_by_sixteen);
+  ASSERT_TRUE(edit);
+  EXPECT_EQ(edit->fields[0].edit.height, 108);
+  EXPECT_EQ(edit->fields[1].label.height, 32 + 8);
+  EXPECT_EQ(edit->fields[1].edit, (PixelRect{8, edit->fields[1].edit.y, 414, 18 + 8}));
+
+  EXPECT_FALSE(layout_input_box(true, {{"label", std::nullopt, 300, 30, 0}}, 3, eight_by_sixteen));
+  EXPECT_FALSE(layout_input_box(true, {}, 3, eight_by_sixteen));
+  EXPECT_FALSE(layout_input_box(true, std::vector<FieldSpec>(11, {"l", "", 10, 10, 0}), 3,
+                                eight_by_sixteen));
 }
 
 }  // namespace

@@ -107,6 +107,21 @@ TEST_F(PasswordTest, TheFirstPasswordIsStoredAndOpensTheGate) {
   EXPECT_FALSE(password_gate_open());
 }
 
+TEST_F(PasswordTest, StoringThePasswordIsNeverTraced) {
+  make_database();
+  g.trace_on = true;
+  g.trace_level = 4;
+  g.max_trace_depth = 100;
+  testing::internal::CaptureStdout();
+  int rc = scramble_password("secret");
+  std::string out = testing::internal::GetCapturedStdout();
+  g.trace_on = false;
+  g.trace_level = 0;
+  EXPECT_EQ(rc, 1);
+  EXPECT_EQ(out.find(scrambled("secret")), std::string::npos) << out;
+  EXPECT_EQ(out.find(kPasswordSlot), std::string::npos) << out;
+}
+
 TEST_F(PasswordTest, AWrongPasswordIsRefusedAndChangesNothing) {
   make_database();
   ASSERT_EQ(scramble_password("secret"), 1);

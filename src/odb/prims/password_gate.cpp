@@ -5,7 +5,6 @@
 #include "core/pool.h"
 #include "core/prims.h"
 #include "core/varl.h"
-#include "odb/db/database.h"
 
 namespace quarn {
 namespace {
@@ -35,12 +34,29 @@ Val* password_message(const std::string& scrambled, spkette* sp) {
   return new_list(receiver, sp);
 }
 
+// The message trace would print the password with the message: it is off while this lives.
+struct TraceOff {
+  bool traced = g.trace_on;
+  int16_t argtrace = g.argtrace;
+  TraceOff() {
+    g.trace_on = false;
+    g.argtrace = 0;
+  }
+  ~TraceOff() {
+    g.trace_on = traced;
+    g.argtrace = argtrace;
+  }
+  TraceOff(const TraceOff&) = delete;
+  TraceOff& operator=(const TraceOff&) = delete;
+};
+
 }  // namespace
 
 bool write_password_slot(const std::string& scrambled) {
   if (!g.odb_open || scrambled.empty() || scrambled.size() + 1 > kMaxTextBytes ||
-      scrambled.find('\0') != std::string::npos)
+      scrambled.find('\0') != std::string::npos || prim_code("-pv:") < 0)
     return false;
+  TraceOff quiet;
   spkette sp{nullptr, nullptr, nullptr, 0, kScratchPool, nullptr};
   varl* vl = mkvlist();
   if (vl == nullptr) return false;

@@ -24,7 +24,8 @@ void set_stored_password(const std::string& scrambled);
 // (-pv:, so the protection of TAVI/TAVI applies). The text goes in as a cell, never through
 // program text, so every byte of it is kept. False when no database is open, the text does
 // not fit a string (kMaxTextBytes) or holds a NUL, or the database refuses the write; the
-// stored password is not changed here.
+// stored password is not changed here. The message trace is off for the write, so that the
+// password never reaches the console.
 bool write_password_slot(const std::string& scrambled);
 
 }  // namespace quarn

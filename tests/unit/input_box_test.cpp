@@ -5,6 +5,8 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -121,6 +123,24 @@ TEST(PrettyPrint, DropsLinesOfBlanksAndCutsTheFormattedText) {
   for (int i = 0; i < 1500; ++i) long_text += "abcd ";
   long_text += ")";
   EXPECT_EQ(pretty_text(long_text).size(), kPrettyTextMax);
+}
+
+TEST(PrettyPrint, OddTextsAreFormattedWithoutLosingTheirEnd) {
+  // A backslash at the very end, inside and outside a string, an unclosed string, brackets
+  // only: each is formatted, and what the bracket balance keeps apart is still there.
+  const char* texts[] = {"\\", "(a \\", "(say: \"x\\", "(\"", "((((", "))))", "(a))\"(\"", "\"\\\")\""};
+  for (const char* text : texts) {
+    std::string shown = pretty_text(text);
+    BracketBalance b = balance_brackets(text);
+    if (b.surplus != std::string_view::npos)
+      EXPECT_EQ(shown.substr(shown.size() - (std::strlen(text) - b.surplus)),
+                std::string(text).substr(b.surplus)) << text;
+    EXPECT_LE(shown.size(), kPrettyTextMax + std::strlen(text) + 8) << text;
+  }
+  std::string closed = pretty_text("((((");
+  EXPECT_EQ(std::count(closed.begin(), closed.end(), '>'), 4) << closed;
+  EXPECT_EQ(balance_brackets(closed).unclosed, 0) << closed;
+  EXPECT_EQ(balance_brackets(closed).surplus, std::string_view::npos) << closed;
 }
 
 TEST(PrettyPrint, FindsThePartnerOfTheBracketAtTheCaret) {

@@ -74,7 +74,9 @@ bool InputBoxGate::may_open(std::string_view title) const {
   return is_message_box_title(title) || !dialog_open_;
 }
 
-void InputBoxGate::opened(std::string_view title) { dialog_open_ = !is_message_box_title(title); }
+void InputBoxGate::opened(std::string_view title) {
+  if (!is_message_box_title(title)) dialog_open_ = true;
+}
 
 void InputBoxGate::closed(std::string_view title) {
   if (!is_message_box_title(title)) dialog_open_ = false;

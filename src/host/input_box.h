@@ -4,8 +4,9 @@
 //
 // Invariants:
 //  1. A box whose title begins with "Msg Input" is the message input box; any other is a dialog
-//     box. At most one dialog box is open at a time; opening the message input box clears the
-//     open-dialog flag, closing a dialog box clears it too.
+//     box. At most one dialog box is open at a time, beside the message input box: the dialog
+//     boxes share one handler slot and one field list, so a second one would take over the
+//     first one's OK. Only closing the dialog box clears the open-dialog flag.
 //  2. A box has 1 to kInputBoxFieldsMax fields, each with an initial text (empty for an empty
 //     field); field i has the label control kLabelControlBase + i and the edit control
 //     kEditControlBase + i.

@@ -361,7 +361,11 @@ TEST(InputBox, OneDialogBoxAtATimeBesideTheMessageInputBox) {
   gate.closed("cat/zoo New Object");
   EXPECT_TRUE(gate.may_open("Make World"));
   gate.opened("Make World");
-  gate.opened(kMessageBoxTitle);  // opening the message input box clears the flag
+  // Opening the message input box meanwhile leaves the flag: a second dialog box would take
+  // over the handler and fields of the open one.
+  gate.opened(kMessageBoxTitle);
+  EXPECT_FALSE(gate.may_open("cat/zoo New Arc"));
+  gate.closed("Make World");
   EXPECT_TRUE(gate.may_open("cat/zoo New Arc"));
 
   auto ids = [](int mode) {

@@ -185,6 +185,27 @@ TEST(PasswordSlotText, EscapesWhatADatabaseStringCannotHoldAsIs) {
   for (const Case& c : cases) EXPECT_EQ(password_slot_text(c.scrambled), c.held) << c.held;
 }
 
+TEST_F(PasswordTest, ThePasswordOfOneDatabaseOpensNoOther) {
+  make_database();
+  ASSERT_EQ(scramble_password("secret"), 1);
+  ASSERT_EQ(database_write_back(kSaveModeClose), 0);
+  ASSERT_EQ(quiet("(other init:)"), "other");
+  EXPECT_FALSE(password_gate_open());
+  EXPECT_EQ(run("(Integer/TAVI permit: r)"), "NIL");
+  ASSERT_EQ(scramble_password("mine"), 1);  // the first password of the new database
+  ASSERT_EQ(database_write_back(kSaveModeClose), 0);
+  ASSERT_EQ(quiet("(db load: W)"), "db");
+  // Confirmed for "other" in this run, not for "db": its password is not replaced.
+  EXPECT_FALSE(password_gate_open());
+  EXPECT_EQ(scramble_password("hijack", &notice_), 0);
+  EXPECT_EQ(notice_.text, kWrongPasswordText);
+  EXPECT_EQ(stored_password(), scrambled("secret"));
+  // Back in the same database in the same run, the confirmation holds again.
+  ASSERT_EQ(scramble_password("secret"), 1);
+  ASSERT_EQ(quiet("(db load: W)"), "db");
+  EXPECT_TRUE(password_gate_open());
+}
+
 TEST_F(PasswordTest, APasswordThatCannotBeStoredIsRefused) {
   // Without a database there is nowhere to store it: the gate stays closed, or any database
   // loaded later would be open to permit:.

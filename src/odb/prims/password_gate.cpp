@@ -5,15 +5,21 @@
 #include "core/pool.h"
 #include "core/prims.h"
 #include "core/varl.h"
+#include "odb/db/database.h"
 
 namespace quarn {
 namespace {
 bool gate_open = false;
+std::string gate_database;  // the directory of the database whose password opened the gate
 std::string stored;
 }  // namespace
 
-bool password_gate_open() { return gate_open; }
-void set_password_gate(bool open) { gate_open = open; }
+bool password_gate_open() { return gate_open && gate_database == database_dir(); }
+
+void set_password_gate(bool open) {
+  gate_open = open;
+  gate_database = open ? database_dir() : std::string();
+}
 
 const std::string& stored_password() { return stored; }
 void set_stored_password(const std::string& scrambled) { stored = scrambled; }

@@ -1,6 +1,8 @@
 // The password gate: permission changes (permit:) are accepted only while it is open, that is
 // after the password of TAVI/TAVI has been given (Settings dialog). It starts closed and, once
-// open, stays open for the rest of the run.
+// open, stays open for the rest of the run for the database whose password opened it: while
+// another database is open it is closed, so that the password of one database neither changes
+// the rights in another nor replaces its password.
 //
 // Beside it lies the stored password: the scrambled text of TAVI/TAVI's slot "passWd", which a
 // password that is given is compared with. load: copies it from the database it opens (empty
@@ -13,7 +15,9 @@ namespace quarn {
 
 inline constexpr char kPasswordSlot[] = "passWd";
 
+// Open for the database open now (database_dir()).
 bool password_gate_open();
+// Opening ties the gate to the database open now.
 void set_password_gate(bool open);
 
 // The stored scrambled password; empty when the open database has none.

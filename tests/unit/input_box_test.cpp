@@ -132,9 +132,10 @@ TEST(PrettyPrint, OddTextsAreFormattedWithoutLosingTheirEnd) {
   for (const char* text : texts) {
     std::string shown = pretty_text(text);
     BracketBalance b = balance_brackets(text);
-    if (b.surplus != std::string_view::npos)
+    if (b.surplus != std::string_view::npos) {
       EXPECT_EQ(shown.substr(shown.size() - (std::strlen(text) - b.surplus)),
                 std::string(text).substr(b.surplus)) << text;
+    }
     EXPECT_LE(shown.size(), kPrettyTextMax + std::strlen(text) + 8) << text;
   }
   std::string closed = pretty_text("((((");

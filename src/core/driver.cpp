@@ -267,7 +267,7 @@ int note_start_file(const std::string& name) {
   if (slash == std::string::npos) return 0;
   char cwd[512];
   if (::getcwd(cwd, sizeof cwd) == nullptr) return 0;
-  std::snprintf(g.dbdir, sizeof g.dbdir, "%s", cwd);
+  copy_cut(g.dbdir, sizeof g.dbdir, cwd);
   if (name.substr(0, slash) == cwd && name.find(".qrn", slash) != std::string::npos) {
     if (::chdir("..") == 0) return kInitDatabaseNamed;
   }

@@ -51,8 +51,11 @@ ShowText show_text_from_bytes(std::string bytes, std::string_view name) {
   t.rich = looks_like_rtf(first_line_of(bytes));
   if (t.rich) {
     RtfResult r = parse_rtf(bytes);
-    if (r.status != RtfStatus::kOk)
-      return failed(ShowTextStatus::kBadRichText, std::string(name) + ": " + r.message);
+    if (r.status != RtfStatus::kOk) {
+      ShowText bad = failed(ShowTextStatus::kBadRichText, std::string(name) + ": " + r.message);
+      bad.rich = true;
+      return bad;
+    }
     t.doc = std::move(r.doc);
   } else {
     t.doc = plain_text(bytes);

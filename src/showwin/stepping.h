@@ -43,7 +43,8 @@ class StepView {
   virtual std::string control_text(ControlId control) = 0;
   // Remove the selection's highlight and update the window.
   virtual void hide_selection(ControlId control) = 0;
-  // Wait until a key is pressed, drop what came meanwhile; the key code (0 for none).
+  // Wait until a key is pressed and drop the events queued meanwhile; the key code of an F1,
+  // F2 or F3 among them, else of another key (0 for none).
   virtual int wait_for_key() = 0;
   // The control of the show window titled `title`, or kNoControl.
   virtual ControlId find_show_window(std::string_view title) = 0;

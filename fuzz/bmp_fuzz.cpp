@@ -15,8 +15,8 @@
 using namespace quarn::showwin;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::string bytes(reinterpret_cast<const char*>(data), size);
-  BmpResult r = parse_bmp(std::string_view(bytes.data(), bytes.size()));
+  // libFuzzer's own buffer has exactly `size` bytes, so a read past the data is caught.
+  BmpResult r = parse_bmp(std::string_view(reinterpret_cast<const char*>(data), size));
   const Picture& p = r.picture;
   if (r.status == BmpStatus::kOk) {
     if (p.width <= 0 || p.height <= 0 || p.width > kMaxBitmapSide || p.height > kMaxBitmapSide)

@@ -16,16 +16,16 @@
 using namespace quarn::showwin;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  // A copy of exactly `size` bytes, so that a read past the data is caught.
-  std::string bytes(reinterpret_cast<const char*>(data), size);
-  RtfResult r = parse_rtf(std::string_view(bytes.data(), bytes.size()));
+  // libFuzzer's own buffer has exactly `size` bytes, so a read past the data is caught.
+  std::string_view input(reinterpret_cast<const char*>(data), size);
+  RtfResult r = parse_rtf(input);
   if (r.status == RtfStatus::kOk) {
     if (!r.message.empty() || !runs_are_well_formed(r.doc)) std::abort();
     if (r.doc.text.size() > kMaxRtfTextBytes) std::abort();
   } else if (r.message.empty() || !r.doc.text.empty() || !r.doc.runs.empty()) {
     std::abort();
   }
-  ShowText t = show_text_from_bytes(bytes, "fuzz");
+  ShowText t = show_text_from_bytes(std::string(input), "fuzz");
   if (t.status == ShowTextStatus::kOk ? !runs_are_well_formed(t.doc) : !t.doc.text.empty())
     std::abort();
   return 0;

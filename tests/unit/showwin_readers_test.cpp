@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "showwin/bmp_reader.h"
 #include "showwin/rtf_reader.h"
@@ -19,6 +20,11 @@ namespace quarn::showwin {
 namespace {
 
 namespace fs = std::filesystem;
+
+// A heap block of exactly the bytes (a short std::string keeps them inside itself, where the
+// sanitizers would not see a read past them).
+std::vector<char> exact_copy(std::string_view bytes) { return {bytes.begin(), bytes.end()}; }
+std::string_view view_of(const std::vector<char>& v) { return {v.data(), v.size()}; }
 
 // The text of each run, with its style in a short form: b i u, colour as #rrggbb, f<font>,
 // s<half points>.
@@ -88,7 +94,9 @@ TEST(RtfReader, SubsetCases) {
     RtfResult r = parse_rtf(c.rtf);
     ASSERT_EQ(r.status, RtfStatus::kOk) << r.message;
     EXPECT_EQ(r.doc.text, c.text);
-    if (c.styles) EXPECT_EQ(describe(r.doc), c.styles);
+    if (c.styles) {
+      EXPECT_EQ(describe(r.doc), c.styles);
+    }
     EXPECT_TRUE(runs_are_well_formed(r.doc));
   }
 }
@@ -117,7 +125,8 @@ TEST(RtfReader, HostileInputGivesAMessageAndNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rtf.substr(0, 40));
-    RtfResult r = parse_rtf(c.rtf);
+    std::vector<char> copy = exact_copy(c.rtf);
+    RtfResult r = parse_rtf(view_of(copy));
     EXPECT_EQ(r.status, c.status);
     EXPECT_NE(r.message.find(c.says), std::string::npos) << r.message;
     EXPECT_EQ(r.message.find('\n'), std::string::npos);
@@ -131,13 +140,13 @@ TEST(RtfReader, EveryPrefixOfAGoodFileIsRefusedOrReadSafely) {
   // Cut anywhere, a document either fails cleanly or (cut after its last brace) reads.
   std::string good = samples::rtf_styles() + samples::rtf_escapes();
   for (std::size_t n = 0; n < good.size(); ++n) {
-    // A copy on the heap of exactly n bytes, so that the sanitizers see a read past it.
-    std::string cut = good.substr(0, n);
-    RtfResult r = parse_rtf(std::string_view(cut.data(), cut.size()));
-    if (r.status == RtfStatus::kOk)
+    std::vector<char> cut = exact_copy(std::string_view(good).substr(0, n));
+    RtfResult r = parse_rtf(view_of(cut));
+    if (r.status == RtfStatus::kOk) {
       EXPECT_TRUE(runs_are_well_formed(r.doc));
-    else
+    } else {
       EXPECT_TRUE(r.doc.text.empty());
+    }
   }
 }
 
@@ -163,7 +172,9 @@ TEST(ShowText, RichOrPlainByTheFirstLine) {
     EXPECT_EQ(t.rich, c.rich);
     EXPECT_EQ(t.doc.text, c.text);
     EXPECT_TRUE(runs_are_well_formed(t.doc));
-    if (c.status != ShowTextStatus::kOk) EXPECT_EQ(t.message.rfind("f.txt: ", 0), 0u);
+    if (c.status != ShowTextStatus::kOk) {
+      EXPECT_EQ(t.message.rfind("f.txt: ", 0), 0u);
+    }
   }
 }
 
@@ -331,8 +342,8 @@ TEST(BmpReader, HostileFilesGiveAMessageAndNoPicture) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string copy = c.file;  // exactly its bytes, so the sanitizers see reads past them
-    BmpResult r = parse_bmp(std::string_view(copy.data(), copy.size()));
+    std::vector<char> copy = exact_copy(c.file);
+    BmpResult r = parse_bmp(view_of(copy));
     EXPECT_EQ(r.status, c.status) << r.message;
     EXPECT_NE(r.message.find(c.says), std::string::npos) << r.message;
     EXPECT_EQ(r.picture.width, 0);
@@ -344,12 +355,14 @@ TEST(BmpReader, HostileFilesGiveAMessageAndNoPicture) {
 TEST(BmpReader, EveryPrefixOfAGoodFileIsRefusedOrRead) {
   for (const auto& [name, file] : samples::bmp_seeds()) {
     for (std::size_t n = 0; n < file.size(); ++n) {
-      std::string cut = file.substr(0, n);
-      BmpResult r = parse_bmp(std::string_view(cut.data(), cut.size()));
-      if (r.status == BmpStatus::kOk)
-        EXPECT_EQ(r.picture.rgb.size(), static_cast<std::size_t>(r.picture.width) * r.picture.height * 3);
-      else
+      std::vector<char> cut = exact_copy(std::string_view(file).substr(0, n));
+      BmpResult r = parse_bmp(view_of(cut));
+      if (r.status == BmpStatus::kOk) {
+        EXPECT_EQ(r.picture.rgb.size(),
+                  static_cast<std::size_t>(r.picture.width) * r.picture.height * 3);
+      } else {
         EXPECT_TRUE(r.picture.rgb.empty()) << name << " cut at " << n;
+      }
     }
   }
 }

@@ -1,5 +1,7 @@
 #include "showwin/regions.h"
 
+#include <algorithm>
+
 #include "showwin/show_title.h"
 
 namespace quarn::showwin {
@@ -62,6 +64,38 @@ RegionStep region_double_click(RegionState& state, std::string_view title, long 
   }
   step.calls.push_back({"getRegion", {state.region, click_argument(x, y)}, "getRegion return NIL"});
   return step;
+}
+
+DivirizavCall callback_call() {
+  return {"gev:", {"callback"}, "No callback in Divirizav or NIL!", kCodeGev};
+}
+
+std::optional<std::vector<DivirizavCall>> word_callback_calls(std::string_view title,
+                                                              std::string_view selection) {
+  if (selection.size() > kMaxCallbackSelection) return std::nullopt;
+  std::string shell(title.substr(0, title.find(' ')));
+  return std::vector<DivirizavCall>{
+      {"pv:", {"shell", shell}, "QUARN returned NIL on pv: shell", kCodePv},
+      {"pv:", {"word", std::string(selection)}, "QUARN returned NIL on pv: word", kCodePv},
+      callback_call()};
+}
+
+TextRange word_at_caret(std::string_view text, int caret, int max_bytes) {
+  int size = static_cast<int>(text.size());
+  int start = std::clamp(caret, 0, size);
+  int end = start;
+  while (end < size && end - start < max_bytes) {
+    char c = text[static_cast<std::size_t>(end)];
+    if (c == '\n' || c == '\r' || c == ' ' || c == ')' || c == ']') break;
+    ++end;
+  }
+  return {start, end};
+}
+
+DivirizavCall coordinate_call(long x, long y) {
+  return {"StrToValue",
+          {"coordinate", "\"(" + std::to_string(x) + " " + std::to_string(y) + ")\""},
+          "QUARN returned NIL on pv: coordinate"};
 }
 
 }  // namespace quarn::showwin

@@ -1,7 +1,8 @@
-// The region gestures of bitmap windows as plain data: which method of "Divirizav/SHOW" a
-// gesture calls, with which arguments, what error box a failure shows, and how the window's
-// title and the region state change. The window layer sends the calls (code 256) and shows
-// the boxes (titled "QUARN Error").
+// The callbacks of show and bitmap windows to "Divirizav/SHOW" as plain data: the region
+// gestures of bitmap windows, the word callback and the coordinate callback. For each: which
+// method or primitive it sends, with which arguments, what error box a failure shows, and how
+// the window's title and the region state change. The window layer sends the calls through
+// the bridge and shows the boxes (titled "QUARN Error").
 //
 // Invariants of RegionState (one per process):
 //  1. `picture` is the first word of the title of the bitmap window last Shift-clicked, or
@@ -14,6 +15,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "showwin/text_range.h"
 
 namespace quarn::showwin {
 
@@ -36,10 +39,16 @@ struct RegionState {
 
 RegionState& region_state();
 
+// Request codes of the bridge used by the callbacks.
+inline constexpr int kCodeMethod = 256;  // a method of Divirizav/SHOW
+inline constexpr int kCodePv = 26;       // pv: (variant 1)
+inline constexpr int kCodeGev = 72;      // gev: (variant 2, output on standard output)
+
 struct DivirizavCall {
-  std::string method;              // e.g. "setRegion"
+  std::string method;              // the selector, e.g. "setRegion" or "pv:"
   std::vector<std::string> args;   // argument texts as the bridge takes them
   std::string failure_box;         // the error box's text when the call fails
+  int code = kCodeMethod;
 };
 
 struct RegionStep {
@@ -58,5 +67,25 @@ RegionStep region_menu(RegionState& state, int command);
 RegionStep region_click(const RegionState& state, std::string_view title, long x, long y);
 // Double click on a bitmap window titled `title`.
 RegionStep region_double_click(RegionState& state, std::string_view title, long x, long y);
+
+// Right button on a bitmap window: the slot "callback" evaluated and printed (a NIL result
+// counts as failure).
+DivirizavCall callback_call();
+
+inline constexpr std::string_view kTooMuchTextSelected = "Too much text selected";
+inline constexpr std::size_t kMaxCallbackSelection = 127;
+
+// Right button on the text of a show window or editor titled `title` with `selection`
+// selected: the slots "shell" (the title up to its first blank) and "word" (the selection)
+// set, then the callback. Nothing, when the selection is 128 characters or longer: the box
+// kTooMuchTextSelected.
+std::optional<std::vector<DivirizavCall>> word_callback_calls(std::string_view title,
+                                                              std::string_view selection);
+
+// Double click in a show window or input field: the word from the caret up to a line end,
+// blank, ")" or "]", at most `max_bytes` long (120 in show windows, 128 in input fields).
+TextRange word_at_caret(std::string_view text, int caret, int max_bytes);
+// The coordinate callback: the method StrToValue with "coordinate" and "\"(x y)\"".
+DivirizavCall coordinate_call(long x, long y);
 
 }  // namespace quarn::showwin

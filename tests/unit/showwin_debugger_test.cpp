@@ -372,5 +372,35 @@ TEST(Regions, MenuClicksAndDoubleClicks) {
   EXPECT_EQ(region_double_click(s, "c:\\pics\\map.bmp x", 1, 1).calls.size(), 1u);
 }
 
+TEST(Callbacks, WordCoordinateAndCallbackRequests) {
+  auto calls = word_callback_calls("Counter/Demo met inc:", "inc:");
+  ASSERT_TRUE(calls);
+  ASSERT_EQ(calls->size(), 3u);
+  EXPECT_EQ((*calls)[0].code, kCodePv);
+  EXPECT_EQ((*calls)[0].args, std::vector<std::string>({"shell", "Counter/Demo"}));
+  EXPECT_EQ((*calls)[0].failure_box, "QUARN returned NIL on pv: shell");
+  EXPECT_EQ((*calls)[1].args, std::vector<std::string>({"word", "inc:"}));
+  EXPECT_EQ((*calls)[2].code, kCodeGev);
+  EXPECT_EQ((*calls)[2].failure_box, "No callback in Divirizav or NIL!");
+  EXPECT_TRUE(word_callback_calls("t", std::string(127, 'w')));
+  EXPECT_FALSE(word_callback_calls("t", std::string(128, 'w')));  // "Too much text selected"
+  EXPECT_FALSE(word_callback_calls("t", std::string(200, 'w')));
+
+  const std::string t = "(a word) [b]c\nnext";
+  auto word = [&](int caret, int max) {
+    TextRange r = word_at_caret(t, caret, max);
+    return t.substr(r.start, r.end - r.start);
+  };
+  EXPECT_EQ(word(3, 120), "word");
+  EXPECT_EQ(word(10, 120), "b");
+  EXPECT_EQ(word(12, 120), "c");
+  EXPECT_EQ(word(3, 2), "wo");
+  EXPECT_EQ(word(99, 120), "");
+  DivirizavCall c = coordinate_call(12, -3);
+  EXPECT_EQ(c.method, "StrToValue");
+  EXPECT_EQ(c.args, std::vector<std::string>({"coordinate", "\"(12 -3)\""}));
+  EXPECT_EQ(c.failure_box, "QUARN returned NIL on pv: coordinate");
+}
+
 }  // namespace
 }  // namespace quarn::showwin

@@ -9,6 +9,7 @@
 #include "core/send.h"
 #include "core/varl.h"
 #include "core/catalogue.h"
+#include "core/debugger.h"
 
 namespace quarn {
 namespace {
@@ -148,6 +149,14 @@ Val* eval_list(Val* list, Block* mark, Ctx& cx) {
   return rc == 0 ? result : nullptr;
 }
 
+// A list evaluated while break points are armed: the break hook runs before and after it.
+Val* eval_list_hooked(Val* list, Block* mark, Ctx& cx) {
+  int hit = before_list(list);
+  Val* result = eval_list(list, mark, cx);
+  after_list(list, hit);
+  return result;
+}
+
 }  // namespace
 
 bool message_trace_on() { return g.trace_on; }
@@ -195,7 +204,7 @@ Val* evaluate(Val* expr, Ctx& cx) {
       result = eval_variable(e, cx);
       break;
     case T_LIST:
-      result = eval_list(e, mark, cx);
+      result = g_debug.state != kDebugOff ? eval_list_hooked(e, mark, cx) : eval_list(e, mark, cx);
       break;
     case T_QLIST: {
       Val* items = eval_each(sub_of(e), nullptr, cx);

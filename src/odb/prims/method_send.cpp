@@ -11,6 +11,7 @@
 #include "core/varl.h"
 #include "core/varnames.h"
 #include "core/catalogue.h"
+#include "core/debugger.h"
 #include "odb/cache/object_cache.h"
 #include "odb/cache/property_access.h"
 #include "odb/tree/tree_request.h"
@@ -150,12 +151,11 @@ void trace_bindings(const varl* vl) {
     if (b->value != nullptr && b->entry != self_entry()) trace_line(true, 0, b->value, b->name, nullptr, 0);
 }
 
-// Runs the body chain under `cx`: one cell is evaluated as it is, several as one message.
-Val* run_body(Val* body, Ctx& cx) {
-  if (body == nullptr) return new_nil(cx.sp);
-  if (body->next == nullptr) return evaluate(body, cx);
-  Val* list = new_list(body, cx.sp);
-  return list == nullptr ? nullptr : evaluate(list, cx);
+// The cell that runs the body chain: one cell as it is, several as one message. Null on
+// failure, and for an empty body, which gives NIL.
+Val* body_cell(Val* body, spkette* sp) {
+  if (body == nullptr || body->next == nullptr) return body;
+  return new_list(body, sp);
 }
 
 // One holder: fetch, match, run. The result of a kValue or kNil attempt is in st.result.
@@ -173,6 +173,8 @@ Attempt attempt_holder(SendState& st, const char* hname, const char* hworld, boo
   Val* pattern = pv.first != nullptr ? copy_value(pv.first, nullptr, cx.sp, false) : nullptr;
   ok = pv.first == nullptr || pattern != nullptr;
   Val* body = pv.second != nullptr ? copy_value(pv.second, nullptr, cx.sp, false) : nullptr;
+  ok = ok && (pv.second == nullptr || body != nullptr);
+  if (body != nullptr) body = body_cell(body, cx.sp);
   ok = ok && (pv.second == nullptr || body != nullptr);
   if (!ok) return Attempt::kFail;
   sob* owner = pv.referenced != nullptr ? pv.referenced : holder;
@@ -195,6 +197,7 @@ Attempt attempt_holder(SendState& st, const char* hname, const char* hworld, boo
       owner_line = true;
     }
   }
+  method_entered(oname, oworld, st.key.c_str(), body);
   InUseMarks marks;
   if (sob* r = cache_lookup(st.obj_name.c_str(), st.obj_world.c_str())) marks.mark(r);
   marks.mark(owner);
@@ -237,7 +240,7 @@ Attempt attempt_holder(SendState& st, const char* hname, const char* hworld, boo
     enter_used(vl);
     EvalRec er;
     Ctx body_cx{vl, &er, cx.pos, cx.sp};
-    value = run_body(body, body_cx);
+    value = body != nullptr ? evaluate(body, body_cx) : new_nil(cx.sp);
     leave_used(vl);
   }
   if (value == nullptr) {

@@ -1,4 +1,4 @@
-# 200,000 sends of inc: to an object whose method adds its argument to an attribute.
+# @N@ sends of inc to an object whose method adds its argument to an attribute.
 class Counter:
     def __init__(self):
         self.count = 0
@@ -12,7 +12,7 @@ class Counter:
 
 counter = Counter()
 i = 0
-while i < 200000:
+while i < @N@:
     i += 1
     counter.inc(1)
 print(counter.value())

@@ -3,11 +3,13 @@
 // hook and the slot-pool compaction.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
 #include "../fixtures/odb/cache_fixture.h"
 #include "core/interp.h"
+#include "odb/cache/prop_index.h"
 #include "odb/cache/stored_form.h"
 
 namespace quarn::odbtest {
@@ -233,6 +235,7 @@ TEST_F(PropertyTest, AMalformedStoredPropertyIsAHardErrorAndTheObjectStaysUsable
   // Enter the decoded nodes into the cached record of A.
   a_->slots = s.slots;
   s.slots = nullptr;
+  prop_lists_changed(a_);
   g.error_report = true;
   testing::internal::CaptureStdout();
   PropValue pv;
@@ -241,6 +244,94 @@ TEST_F(PropertyTest, AMalformedStoredPropertyIsAHardErrorAndTheObjectStaysUsable
   g.error_report = false;
   EXPECT_NE(out.find("Cannot parse the property bad of A/W"), std::string::npos);
   EXPECT_EQ(value_of(a_, "ok"), "7");
+}
+
+
+// The node a walk of the list finds, from `start` round to it: what the index must answer.
+PropertyNode* walk(PropertyNode* list, PropertyNode* start, const char* name) {
+  bool in = false;
+  for (PropertyNode* n = list; n != nullptr; n = n->next) in = in || n == start;
+  PropertyNode* from = in ? start : list;
+  for (PropertyNode* n = from; n != nullptr; n = n->next)
+    if (std::strcmp(n->rec.name, name) == 0) return n;
+  for (PropertyNode* n = list; n != from; n = n->next)
+    if (std::strcmp(n->rec.name, name) == 0) return n;
+  return nullptr;
+}
+
+std::vector<std::string> names_in_order(PropertyNode* list) {
+  std::vector<std::string> out;
+  for (PropertyNode* n = list; n != nullptr; n = n->next) out.push_back(n->rec.name);
+  return out;
+}
+
+// Random creates (duplicates among them), reads with and without hints (which move the node
+// to the front), changes inside and outside undoable steps, deletions, restores of lost
+// versions and compactions: after each, the index agrees with the lists, and every name is
+// found as a walk of the list finds it, hint included.
+TEST_F(PropertyTest, TheIndexAnswersAsAWalkOfTheListUnderEveryChange) {
+  std::mt19937 rng(13);
+  const char* names[] = {"a", "b", "c", "d", "e", "f", "g", "h"};
+  auto pick = [&] { return names[rng() % 8]; };
+  for (int i = 0; i < 3000; ++i) {
+    int kind = rng() % 4 == 0 ? kKindMethod : kKindSlot;
+    int what = kind == kKindMethod ? kPutMethod : kPutSlot;
+    const char* name = pick();
+    g.undo_level = static_cast<int>(rng() % 3);
+    PropertyNode* hint = *prop_list(a_, kind);
+    for (int k = static_cast<int>(rng() % 4); k > 0 && hint != nullptr; --k) hint = hint->next;
+    switch (rng() % 7) {
+      case 0:
+        PutProp(nullptr, a_, name, what | PNEW, nullptr, val(std::to_string(i).c_str()), 0, false);
+        break;
+      case 1: {
+        PropertyNode* pos = hint;
+        PropValue pv;
+        PropertyNode* expect = walk(*prop_list(a_, kind), hint, name);
+        int rc = getprop(&pos, a_, kind, name, 0, false, 0, 0, &pv);
+        EXPECT_EQ(rc == kPropFound ? pv.node : nullptr, expect);
+        if (expect != nullptr) EXPECT_EQ(*prop_list(a_, kind), expect);  // moved to the front
+        break;
+      }
+      case 2:
+      case 3:
+        PutProp(nullptr, a_, name, what | kPutChange, nullptr, val("(x y)"), 0, false);
+        break;
+      case 4:
+        PutProp(nullptr, a_, name, what | PDEL, nullptr, nullptr, 0, false);
+        break;
+      case 5:
+        restore_lost_property(a_, kind, name, static_cast<int>(rng() % 3) + 1);
+        break;
+      case 6:
+        if (rng() % 2) compact_slot_pool(a_);
+        else drop_property_unjournaled(a_, kind, name);
+        break;
+    }
+    for (int k : {kKindSlot, kKindMethod}) {
+      ASSERT_TRUE(prop_index_consistent(a_, k)) << "step " << i;
+      for (const char* n : names) {
+        PropertyNode* start = *prop_list(a_, k);
+        if (start != nullptr && start->next != nullptr) start = start->next;
+        ASSERT_EQ(prop_find(a_, k, n, start), walk(*prop_list(a_, k), start, n)) << "step " << i << " " << n;
+      }
+    }
+  }
+  g.undo_level = 0;
+  // A list edited directly is answered again after prop_lists_changed.
+  std::vector<std::string> before = names_in_order(a_->slots);
+  if (a_->slots != nullptr && a_->slots->next != nullptr) {
+    PropertyNode* first = a_->slots;
+    a_->slots = first->next;
+    first->next = nullptr;
+    prop_lists_changed(a_);
+    for (const char* n : names) EXPECT_EQ(prop_find(a_, kKindSlot, n, nullptr), walk(a_->slots, nullptr, n));
+    EXPECT_TRUE(prop_index_consistent(a_, kKindSlot));
+    first->next = a_->slots;
+    a_->slots = first;
+    prop_lists_changed(a_);
+  }
+  EXPECT_EQ(names_in_order(a_->slots), before);
 }
 
 }  // namespace

@@ -44,41 +44,12 @@ void cut_name(const char* name, char out[kNameBuffer]) {
   copy_cut(out, kNameBuffer, name != nullptr ? name : "");
 }
 
-// The node named `name` in `list`, searched from `start` (when it is in the list) round to it.
-PropertyNode* find_node(PropertyNode* list, PropertyNode* start, const char* name) {
-  bool start_in_list = false;
-  for (PropertyNode* n = list; n != nullptr && start != nullptr; n = n->next)
-    if (n == start) start_in_list = true;
-  PropertyNode* from = start_in_list ? start : list;
-  for (PropertyNode* n = from; n != nullptr; n = n->next)
-    if (std::strcmp(n->rec.name, name) == 0) return n;
-  for (PropertyNode* n = list; n != from && n != nullptr; n = n->next)
-    if (std::strcmp(n->rec.name, name) == 0) return n;
-  return nullptr;
-}
-
+// Unlinks a node from a list that has no index (the lost-property list).
 void unlink_node(PropertyNode** list, PropertyNode* node) {
   for (PropertyNode** p = list; *p != nullptr; p = &(*p)->next)
     if (*p == node) {
       *p = node->next;
       node->next = nullptr;
-      return;
-    }
-}
-
-void move_to_front(PropertyNode** list, PropertyNode* node) {
-  if (*list == node) return;
-  unlink_node(list, node);
-  node->next = *list;
-  *list = node;
-}
-
-void replace_node(PropertyNode** list, PropertyNode* old_node, PropertyNode* new_node) {
-  for (PropertyNode** p = list; *p != nullptr; p = &(*p)->next)
-    if (*p == old_node) {
-      new_node->next = old_node->next;
-      *p = new_node;
-      old_node->next = nullptr;
       return;
     }
 }
@@ -313,7 +284,7 @@ int getprop(PropertyNode** pos, sob* s, int kind, const char* name, uint16_t acc
   char key[kNameBuffer];
   cut_name(name, key);
   bool private_applies = !(is_owner(s) || is_receiver(s));
-  PropertyNode* n = find_node(*list, pos != nullptr ? *pos : nullptr, key);
+  PropertyNode* n = prop_find(s, kind, key, pos != nullptr ? *pos : nullptr);
   if (n == nullptr) {
     if (report) err_print(140, {kind_word(kind), key, s->name, "/", s->world});
     return kPropNotFound;
@@ -333,7 +304,7 @@ int getprop(PropertyNode** pos, sob* s, int kind, const char* name, uint16_t acc
   }
   if (parse_node(s, n) != 0) return kPropHardError;
   if (n->flags & kPropCompiled) n->flags |= kPropImageLoaded;
-  move_to_front(list, n);
+  prop_move_to_front(s, kind, n);
   if (pos != nullptr) *pos = n;
   out->first = n->rec.first;
   out->second = n->rec.second;
@@ -397,7 +368,7 @@ void delete_node(PropertyNode* n) {
   delete n;
 }
 
-int change_node(sob* s, PropertyNode** list, PropertyNode* n, int what, const Val* value) {
+int change_node(sob* s, int kind, PropertyNode* n, int what, const Val* value) {
   bool first = (what & kPutFirstValue) != 0;
   int step = g.undo_level;
   if (step == 0 || n->version == step) {
@@ -431,7 +402,7 @@ int change_node(sob* s, PropertyNode** list, PropertyNode* n, int what, const Va
     delete_node(fresh);
     return kPutHardError;
   }
-  replace_node(list, n, fresh);
+  prop_replace(s, kind, n, fresh);
   n->next = s->lost;
   s->lost = n;
   if (fresh->rec.kind == kKindSlot && !fresh->image) s->change_count = static_cast<uint16_t>(s->change_count + 5);
@@ -464,8 +435,7 @@ int PutProp(PropertyNode** pos, sob* s, const char* name, int what, const Val* f
       delete_node(n);
       return kPutHardError;
     }
-    n->next = *list;
-    *list = n;
+    prop_push_front(s, kind, n);
     if (pos != nullptr) *pos = n;
     cache_mark_changed(s);
     return kPutDone;
@@ -474,7 +444,7 @@ int PutProp(PropertyNode** pos, sob* s, const char* name, int what, const Val* f
     std::printf("PUTPROP what&PNEW==0 what&PDEL==0\n");
     return kPutHardError;
   }
-  PropertyNode* n = find_node(*list, pos != nullptr ? *pos : nullptr, key);
+  PropertyNode* n = prop_find(s, kind, key, pos != nullptr ? *pos : nullptr);
   if (n == nullptr) {
     if (report) err_print(143, {kind_word(kind), key, s->name, "/", s->world});
     return kPutNotFound;
@@ -493,11 +463,11 @@ int PutProp(PropertyNode** pos, sob* s, const char* name, int what, const Val* f
     if (step > 0) {
       if (journal(s, key, kind == kKindMethod ? kJournalDeleteMethod : kJournalDeleteSlot) != 0)
         return kPutHardError;
-      unlink_node(list, n);
+      prop_unlink(s, kind, n);
       n->next = s->lost;
       s->lost = n;
     } else {
-      unlink_node(list, n);
+      prop_unlink(s, kind, n);
       if (n->flags & kPropCompiled) {
         if (n->image_block >= 0) s->released_images.push_back(n->image_block);
       } else if (kind == kKindSlot) {
@@ -510,9 +480,9 @@ int PutProp(PropertyNode** pos, sob* s, const char* name, int what, const Val* f
     return kPutDone;
   }
   if (parse_node(s, n) != 0) return kPutHardError;
-  int rc = change_node(s, list, n, what, (what & kPutFirstValue) ? first : second);
+  int rc = change_node(s, kind, n, what, (what & kPutFirstValue) ? first : second);
   if (rc != kPutDone) return rc;
-  if (pos != nullptr) *pos = find_node(*list, nullptr, key);
+  if (pos != nullptr) *pos = prop_find(s, kind, key, nullptr);
   cache_mark_changed(s);
   if (s->change_count > kCompactAbove) compact_slot_pool(s);
   return kPutDone;
@@ -531,13 +501,12 @@ int restore_lost_property(sob* s, int kind, const char* name, int step) {
     }
   if (lost == nullptr) return 1;
   unlink_node(&s->lost, lost);
-  PropertyNode* current = find_node(*list, nullptr, name);
+  PropertyNode* current = prop_find(s, kind, name, nullptr);
   if (current != nullptr && current->version >= step) {
-    replace_node(list, current, lost);
+    prop_replace(s, kind, current, lost);
     delete_node(current);
   } else {
-    lost->next = *list;
-    *list = lost;
+    prop_push_front(s, kind, lost);
   }
   cache_mark_changed(s);
   return 0;
@@ -546,9 +515,9 @@ int restore_lost_property(sob* s, int kind, const char* name, int step) {
 int drop_property_unjournaled(sob* s, int kind, const char* name) {
   PropertyNode** list = prop_list(s, kind);
   if (list == nullptr) return 1;
-  PropertyNode* n = find_node(*list, nullptr, name);
+  PropertyNode* n = prop_find(s, kind, name, nullptr);
   if (n == nullptr) return 1;
-  unlink_node(list, n);
+  prop_unlink(s, kind, n);
   if ((n->flags & kPropCompiled) && n->image_block >= 0) s->released_images.push_back(n->image_block);
   delete_node(n);
   cache_mark_changed(s);

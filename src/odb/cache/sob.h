@@ -18,6 +18,8 @@
 //  4. `charged_bytes` is what this record has added to the shared object-bytes counter for its
 //     own memory (nodes, texts), in whole 512-byte units; it is taken back when the record dies.
 //  5. `change_count` counts value cells written into the slot pool since it was last compacted.
+//  6. `slot_index` and `method_index` answer name lookups in `slots` and `methods`; every
+//     change of those lists' shape keeps them exact or drops them (prop_index.h).
 #pragma once
 
 #include <cstdint>
@@ -27,6 +29,7 @@
 
 #include "core/pool.h"
 #include "core/value.h"
+#include "odb/cache/prop_index.h"
 #include "odb/format/object_model.h"
 
 namespace quarn {
@@ -51,6 +54,7 @@ struct PropertyNode {
   std::unique_ptr<spkette> image;
   int32_t image_block = -1;
   PropertyNode* next = nullptr;
+  PropertyNode* prev = nullptr;  // meaningful only while its list's index is valid (prop_index.h)
 };
 
 struct sob {
@@ -74,6 +78,8 @@ struct sob {
   uint16_t change_count = 0;
   int32_t handle = 0;  // objref handle of this record (value.h invariant 3), 0 = none yet
   bool writable = true;  // false when its world's object file opened only for reading
+  PropIndex slot_index;
+  PropIndex method_index;
 };
 
 inline uint32_t save_state(const sob* s) { return s->flags & kObjSaveStateMask; }
@@ -87,6 +93,11 @@ inline bool in_use(const sob* s) { return (s->flags & kObjInUse) != 0; }
 inline PropertyNode** prop_list(sob* s, int kind) {
   if (kind == kKindSlot) return &s->slots;
   if (kind == kKindMethod) return &s->methods;
+  return nullptr;
+}
+inline PropIndex* prop_index(sob* s, int kind) {
+  if (kind == kKindSlot) return &s->slot_index;
+  if (kind == kKindMethod) return &s->method_index;
   return nullptr;
 }
 inline spkette* prop_pool(sob* s, int kind) {

@@ -301,6 +301,7 @@ Status decode_stored_form(const std::vector<uint8_t>& data, sob* s) {
   Status st = decode_list(data, &at, &s->lost);
   if (st.ok()) st = decode_list(data, &at, &s->slots);
   if (st.ok()) st = decode_list(data, &at, &s->methods);
+  prop_lists_changed(s);
   if (!st.ok()) {
     free_node_list(s->lost);
     free_node_list(s->slots);

@@ -197,6 +197,7 @@ void order_slots(sob* s) {
   for (std::size_t i = 0; i < elements.size(); ++i)
     elements[i]->next = i + 1 < elements.size() ? elements[i + 1] : nullptr;
   s->slots = elements.empty() ? nullptr : elements.front();
+  prop_lists_changed(s);
 }
 
 // The list value of a list object, in a new list cell; null on failure.

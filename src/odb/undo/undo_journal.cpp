@@ -133,6 +133,7 @@ int restore_newest_lost(sob* s, int kind, const char* name) {
     old->next = cur->next;
     *p = old;
     cur->next = nullptr;
+    prop_lists_changed(s);
     // A compiled image written for the newer node is garbage now; the old node's image is
     // still valid.
     free_node(s, cur);
@@ -141,6 +142,7 @@ int restore_newest_lost(sob* s, int kind, const char* name) {
   }
   old->next = *list;
   *list = old;
+  prop_lists_changed(s);
   cache_mark_changed(s);
   return 0;
 }

@@ -89,6 +89,7 @@ void Wstg::release() {
   pblocks.clear();
   nbtab.clear();
   awtab.clear();
+  prop_places.clear();
 }
 
 void Wstg::reset_record(int i) {

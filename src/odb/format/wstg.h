@@ -55,8 +55,13 @@
 //  3. Each record's father and son counts equal its arcs: matrix bits plus list lengths.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "odb/format/awtab.h"
@@ -120,6 +125,15 @@ struct Wstg {
   int32_t dense_table[kObjectsPerWstg] = {};
   std::vector<std::unique_ptr<PropertyBlock>> pblocks;  // [0] is the embedded block
   Nbtab nbtab;
+  // In memory only: where a property name of each kind (m, d, w) was last found, as
+  // {block, entry} pairs (-1: not known). A place is a hint, checked against the entry before
+  // it is believed, so that no change of the blocks has to keep it up to date.
+  struct PlaceHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  mutable std::unordered_map<std::string, std::array<int32_t, 6>, PlaceHash, std::equal_to<>>
+      prop_places;
 
   // initialwstg: no objects, 8 free Awtab entries, one empty property block. False when no
   // memory could be had.

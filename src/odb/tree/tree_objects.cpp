@@ -195,13 +195,49 @@ void main_release_name(MainWorld& mw, NamePos pos) {
 
 // --- Properties ----------------------------------------------------------------------------
 
+static int place_slot(uint8_t kind) {
+  switch (kind) {
+    case kLetterMethod: return 0;
+    case kLetterSlotDef: return 2;
+    case kLetterSlotValue: return 4;
+    default: return -1;
+  }
+}
+
+// True when entry e of block b is the name's entry of that kind (what PropertyBlock::find
+// checks).
+static bool place_holds(const Wstg& w, int32_t b, int32_t e, const char* name, uint8_t kind) {
+  if (b < 0 || e < 0 || e >= kObjectsPerWstg || static_cast<std::size_t>(b) >= w.pblocks.size())
+    return false;
+  const PropertyEntry& pe = w.pblocks[b]->entry[e];
+  if (pe.kind != kind) return false;
+  const char* t = w.nbtab.text(pe.name);
+  return t != nullptr && std::strcmp(t, name) == 0;
+}
+
 bool prop_find(const Wstg& w, const char* name, uint8_t kind, int* block, int* entry) {
   PropertyName p(name);
+  int slot = place_slot(kind);
+  auto known = slot >= 0 ? w.prop_places.find(std::string_view(p.text)) : w.prop_places.end();
+  if (known != w.prop_places.end()) {
+    int32_t b = known->second[slot], e = known->second[slot + 1];
+    if (place_holds(w, b, e, p.text, kind)) {
+      *block = b;
+      *entry = e;
+      return true;
+    }
+  }
   for (std::size_t b = 0; b < w.pblocks.size(); ++b) {
     int e = w.pblocks[b]->find(w.nbtab, p.text, kind);
     if (e >= 0) {
       *block = static_cast<int>(b);
       *entry = e;
+      if (slot >= 0) {
+        if (known == w.prop_places.end())
+          known = w.prop_places.emplace(p.text, std::array<int32_t, 6>{-1, -1, -1, -1, -1, -1}).first;
+        known->second[slot] = static_cast<int32_t>(b);
+        known->second[slot + 1] = e;
+      }
       return true;
     }
   }

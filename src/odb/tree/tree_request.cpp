@@ -5,10 +5,12 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "core/interp.h"
 #include "odb/format/main_world.h"
 #include "odb/format/object_file.h"
+#include "odb/tree/tree_memo.h"
 #include "odb/tree/tree_ops.h"
 
 namespace quarn {
@@ -474,6 +476,7 @@ void tree_attach(OdbFileSystem* fs) {
 }
 
 void tree_reset() {
+  tree_changed();
   Tree& t = tree();
   t.iterations.clear();
   t.restore_stack.clear();
@@ -486,10 +489,14 @@ void tree_reset() {
 const char* tree_current_world() { return tree().current_world; }
 
 void tree_set_current_world(const char* world) {
+  tree_changed();
   copy_out(tree().current_world, sizeof tree().current_world, world ? world : "");
 }
 
-void tree_set_world_protection(uint8_t flags) { tree().world_protection = flags; }
+void tree_set_world_protection(uint8_t flags) {
+  tree_changed();
+  tree().world_protection = flags;
+}
 
 int tree_variant(const char* a, const char* b, const char* k, bool* same) {
   auto eq = [](const char* x, const char* y) { return x && y && std::strcmp(x, y) == 0; };
@@ -500,12 +507,9 @@ int tree_variant(const char* a, const char* b, const char* k, bool* same) {
   return 4;
 }
 
-void tree_request(TreeRequest& r) {
-  if (!g.odb_open || tree().fs == nullptr) {
-    r.result = kResultNoDatabase;
-    return;
-  }
-  if (g.undo_level == 0) tree().restore_stack.clear();
+namespace {
+
+void dispatch(TreeRequest& r) {
   int c = r.code;
   switch (c) {
     case 0: case 1: case 2: op_intab(r); break;
@@ -551,6 +555,23 @@ void tree_request(TreeRequest& r) {
     case kCodeFindName: op_find_name(r); break;
     default: break;  // unknown codes change nothing
   }
+}
+
+}  // namespace
+
+void tree_request(TreeRequest& r) {
+  if (!g.odb_open || tree().fs == nullptr) {
+    r.result = kResultNoDatabase;
+    return;
+  }
+  if (g.undo_level == 0) tree().restore_stack.clear();
+  static std::string key;  // one request at a time: the store does not call itself
+  if (tree_memo_answer(r, &key)) return;
+  int32_t code_in = r.code, result_in = r.result;
+  std::string this_key = std::move(key);
+  dispatch(r);
+  tree_memo_note(code_in, result_in, this_key, r);
+  key = std::move(this_key);
 }
 
 }  // namespace quarn

@@ -1,0 +1,139 @@
+#include "odb/tree/tree_memo.h"
+
+#include <cstring>
+#include <unordered_map>
+
+#include "odb/tree/tree_request.h"
+#include "odb/tree/tree_store.h"
+
+namespace quarn {
+namespace {
+
+constexpr std::size_t kMaxRemembered = 4096;
+
+struct Answer {
+  int32_t code = 0;
+  int32_t result = 0;
+  uint32_t world_flags = 0;
+  char name1[kNameBuffer];
+  char prop[kNameBuffer];
+  char name2[kNameBuffer];
+  char world1[kWorldBuffer];
+  char world2[kWorldBuffer];
+};
+
+struct Memo {
+  uint64_t generation = 1;
+  uint64_t filled_in = 0;  // the generation the answers belong to
+  std::unordered_map<std::string, Answer> answers;
+};
+
+Memo& memo() {
+  static Memo m;
+  return m;
+}
+
+bool remembered_kind(const TreeRequest& r) {
+  if (r.list_pool != nullptr || r.searched != nullptr) return false;
+  switch (r.code) {
+    case kCodeSearchMethod:
+    case kCodeSearchSlotDef:
+    case kCodeSearchSlotValue:
+    case kCodeGetFirstBlock: return true;
+    case kCodeWorldFlags: return r.result == 300;
+    default: return false;
+  }
+}
+
+// Requests that change nothing any query answers (the iteration requests change only their
+// own iteration, the listings only their result list).
+bool pure(int32_t code, int32_t result_in, const TreeRequest& r) {
+  switch (code) {
+    case kCodeSearchMethod:
+    case kCodeSearchSlotDef:
+    case kCodeSearchSlotValue:
+    case kCodeGetFirstBlock:
+    case kCodeNoop:
+    case kCodeGetEof:
+    case kCodeFathers:
+    case kCodeSons:
+    case kCodeIsA:
+    case 109: case 110: case 111:
+    case kCodeIterNext:
+    case kCodeIterEnd:
+    case kCodeIterReleaseAll:
+    case kCodeFindName: return true;
+    case kCodeWorldFlags: return result_in == 300;
+    case kCodeIntabMethod:
+    case kCodeIntabSlotDef:
+    case kCodeIntabSlotValue: return r.result == -3;  // the object had the name already
+    default: return false;
+  }
+}
+
+void add_text(std::string& key, const char* s) {
+  if (s == nullptr) {
+    key += '\x01';
+  } else {
+    key += s;
+    key += '\0';
+  }
+}
+
+}  // namespace
+
+uint64_t tree_generation() { return memo().generation; }
+
+void tree_changed() { ++memo().generation; }
+
+bool tree_memo_answer(TreeRequest& r, std::string* key) {
+  key->clear();
+  if (tree().trace || !remembered_kind(r)) return false;
+  key->reserve(64);
+  key->push_back(static_cast<char>(r.code));
+  key->append(reinterpret_cast<const char*>(&r.options), sizeof r.options);
+  add_text(*key, r.name1);
+  add_text(*key, r.world1);
+  add_text(*key, r.prop);
+  add_text(*key, r.name2);
+  add_text(*key, r.world2);
+  Memo& m = memo();
+  if (m.filled_in != m.generation) return false;
+  auto it = m.answers.find(*key);
+  if (it == m.answers.end()) return false;
+  const Answer& a = it->second;
+  r.code = a.code;
+  r.result = a.result;
+  r.world_flags = a.world_flags;
+  std::memcpy(r.name1_buf, a.name1, sizeof a.name1);
+  std::memcpy(r.prop_buf, a.prop, sizeof a.prop);
+  std::memcpy(r.name2_buf, a.name2, sizeof a.name2);
+  std::memcpy(r.world1_buf, a.world1, sizeof a.world1);
+  std::memcpy(r.world2_buf, a.world2, sizeof a.world2);
+  return true;
+}
+
+void tree_memo_note(int32_t code_in, int32_t result_in, const std::string& key, const TreeRequest& r) {
+  if (!pure(code_in, result_in, r)) {
+      tree_changed();
+    return;
+  }
+  // A world error comes back with code 31 (the queries remembered here have other codes).
+  if (key.empty() || r.code == kCodeWorldError || r.result < -3) return;
+  Memo& m = memo();
+  if (m.filled_in != m.generation || m.answers.size() >= kMaxRemembered) {
+    m.answers.clear();
+    m.filled_in = m.generation;
+  }
+  Answer& a = m.answers[key];
+  a.code = r.code;
+  a.result = r.result;
+  a.world_flags = r.world_flags;
+  std::memcpy(a.name1, r.name1_buf, sizeof a.name1);
+  std::memcpy(a.prop, r.prop_buf, sizeof a.prop);
+  std::memcpy(a.name2, r.name2_buf, sizeof a.name2);
+  std::memcpy(a.world1, r.world1_buf, sizeof a.world1);
+  std::memcpy(a.world2, r.world2_buf, sizeof a.world2);
+}
+
+}  // namespace quarn

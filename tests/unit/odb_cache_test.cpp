@@ -322,5 +322,40 @@ TEST_F(CacheTest, TheBudgetSwapsOutTheLeastRecentlyUsedObjectsNotInUse) {
   EXPECT_EQ(pc.object_bytes, start);
 }
 
+
+// A running body holds a pin on its owner: when the owner's record dies meanwhile (here: every
+// record swapped out), its method pool stays whole until the pin is let go, nested pins
+// included, and then goes back like any released pool.
+TEST_F(CacheTest, APinnedMethodPoolOutlivesItsRecordUntilThePinIsLetGo) {
+  world("W");
+  ASSERT_EQ(make("Owner", "W", "TAVI", "TAVI"), 0);
+  sob* owner = obj("Owner", "W");
+  ASSERT_EQ(method(owner, "m:", "?x", "((?x +: 1) (the body is still here))"), 0);
+  PropValue pv;
+  ASSERT_EQ(getprop(nullptr, owner, kKindMethod, "m:", 0, false, 0, 0, &pv), kPropFound);
+  Val* body = pv.second;
+  const std::string text = print_to_string(body, 0, false);
+  PoolCounters& pc = pool_counters();
+  const uint64_t pool_bytes = uint64_t{owner->method_pool.count} * kBlockSize;
+  ASSERT_GT(pool_bytes, 0u);
+  int outer = cache_pin_methods(owner);
+  int inner = cache_pin_methods(owner);
+  ASSERT_EQ(cache_swap_out_all(), 0);
+  EXPECT_EQ(cache_lookup("Owner", "W"), nullptr);
+  EXPECT_EQ(print_to_string(body, 0, false), text);
+  cache_unpin_methods(inner);
+  EXPECT_EQ(print_to_string(body, 0, false), text);
+  const uint64_t pinned = pc.object_bytes;
+  EXPECT_GE(pinned, pool_bytes);
+  cache_unpin_methods(outer);
+  EXPECT_EQ(pinned - pc.object_bytes, pool_bytes);
+  // A pin on a record that lives on changes nothing.
+  sob* again = obj("Owner", "W");
+  ASSERT_NE(again, nullptr);
+  int pin = cache_pin_methods(again);
+  cache_unpin_methods(pin);
+  EXPECT_EQ(value_of(again, "m:", kKindMethod), text);
+}
+
 }  // namespace
 }  // namespace quarn::odbtest

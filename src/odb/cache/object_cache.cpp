@@ -147,6 +147,30 @@ void destroy_nodes(PropertyNode* n) {
   }
 }
 
+struct MethodPin {
+  sob* s;            // null once the record is gone
+  spkette kept{};    // its method pool's blocks, when the record died while pinned
+};
+
+std::vector<MethodPin>& method_pins() {
+  static std::vector<MethodPin> pins;
+  return pins;
+}
+
+// A pinned record's method pool goes to its oldest pin (the one let go last).
+void keep_pinned_method_pool(sob* s) {
+  bool kept = false;
+  for (MethodPin& p : method_pins()) {
+    if (p.s != s) continue;
+    if (!kept) {
+      p.kept.kind = s->method_pool.kind;
+      hand_over_blocks(&s->method_pool, &p.kept);
+      kept = true;
+    }
+    p.s = nullptr;
+  }
+}
+
 // Step 8 of a swap-out, and the end of every record: pools, slot, handle, memory.
 void destroy_record(sob* s) {
   Cache& c = cache();
@@ -155,6 +179,7 @@ void destroy_record(sob* s) {
     c.hsob[s->hsob_slot].rec = nullptr;
     --c.nr_hsob;
   }
+  if (!method_pins().empty()) keep_pinned_method_pool(s);
   release_pool(&s->method_pool);
   release_pool(&s->slot_pool);
   destroy_nodes(s->lost);
@@ -353,6 +378,19 @@ void cache_reset() {
   c.nr_hsob = 0;
   c.files.clear();
   c.own_bytes = 0;
+}
+
+int cache_pin_methods(sob* s) {
+  method_pins().push_back(MethodPin{s});
+  return static_cast<int>(method_pins().size()) - 1;
+}
+
+void cache_unpin_methods(int token) {
+  std::vector<MethodPin>& pins = method_pins();
+  while (static_cast<int>(pins.size()) > token) {
+    release_pool(&pins.back().kept);
+    pins.pop_back();
+  }
 }
 
 // --- Lookup ----------------------------------------------------------------------------------

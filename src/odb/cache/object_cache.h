@@ -115,6 +115,16 @@ std::vector<std::string> cache_open_files();
 // (message 189 printed).
 int cache_open_object_file(const char* world);
 
+// --- Method pools pinned by running bodies ----------------------------------------------------
+
+// A method body runs in place, in its owner's method pool, instead of being copied out. While
+// a pin is held, the owner's method pool outlives the record: when the record is destroyed
+// (swapped out, deleted, the database closed or loaded), the pool's blocks go to the oldest
+// pin held on that record and are released when that pin is let go. Pins nest like the calls
+// that take them. Returns the pin's token for cache_unpin_methods.
+int cache_pin_methods(sob* s);
+void cache_unpin_methods(int token);
+
 // Charges `bytes` more of a record's own memory against the budget, making room first when
 // it is exceeded. 0, or 1 when no room could be made (nothing charged).
 int cache_charge(sob* s, uint64_t bytes);

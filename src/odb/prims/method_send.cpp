@@ -169,15 +169,28 @@ Attempt attempt_holder(SendState& st, const char* hname, const char* hworld, boo
                    kWorldExecMask, kObjExecMask, &pv);
   if (rc == kPropHardError) return Attempt::kFail;
   if (rc != kPropFound && rc != kPropViaReference) return Attempt::kNil;
-  bool ok = true;
-  Val* pattern = pv.first != nullptr ? copy_value(pv.first, nullptr, cx.sp, false) : nullptr;
-  ok = pv.first == nullptr || pattern != nullptr;
-  Val* body = pv.second != nullptr ? copy_value(pv.second, nullptr, cx.sp, false) : nullptr;
-  ok = ok && (pv.second == nullptr || body != nullptr);
-  if (body != nullptr) body = body_cell(body, cx.sp);
-  ok = ok && (pv.second == nullptr || body != nullptr);
-  if (!ok) return Attempt::kFail;
   sob* owner = pv.referenced != nullptr ? pv.referenced : holder;
+  // The pattern and body run where they are, in the owner's method pool; the pin keeps that
+  // pool alive until the call ends, whatever the body does to the owner (redefines or deletes
+  // the method, deletes the owner, swaps it out, loads another database). A compiled method's
+  // values live in the node's own image, which a redefinition releases: those are copied.
+  Val* pattern = pv.first;
+  Val* body = pv.second;
+  bool compiled = pv.node != nullptr && pv.node->image != nullptr;
+  if (compiled) {
+    pattern = pv.first != nullptr ? copy_value(pv.first, nullptr, cx.sp, false) : nullptr;
+    body = pv.second != nullptr ? copy_value(pv.second, nullptr, cx.sp, false) : nullptr;
+    if ((pv.first != nullptr && pattern == nullptr) || (pv.second != nullptr && body == nullptr))
+      return Attempt::kFail;
+  }
+  if (body != nullptr) {
+    body = body_cell(body, cx.sp);  // a scratch list cell over the stored chain, no copy
+    if (body == nullptr) return Attempt::kFail;
+  }
+  struct Pin {
+    int token;
+    ~Pin() { cache_unpin_methods(token); }
+  } pin{cache_pin_methods(owner)};
   // Copied: the body may swap the owner's record out.
   char oname[kNameBuffer], oworld[kWorldBuffer];
   copy_cut(oname, sizeof oname, owner->name);

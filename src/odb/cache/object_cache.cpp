@@ -1,6 +1,7 @@
 #include "odb/cache/object_cache.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <unordered_set>
@@ -37,6 +38,9 @@ struct Cache {
   uint64_t own_bytes = 0;
   bool swapping = false;  // a swap-out is running (its own allocations must not recurse)
   std::unordered_set<const sob*> live;  // every record the cache holds, to validate handles
+  // The record last found under each front slot (front_slot): checked by name before it is
+  // believed, cleared when the record dies, so a hit is the record Hsob would give.
+  std::array<sob*, 1024> front{};
 };
 
 Cache& cache() {
@@ -64,6 +68,13 @@ int home_slot(const char* name, const char* world) {
 
 bool same_object(const sob* s, const char* name, const char* world) {
   return std::strcmp(s->name, name) == 0 && std::strcmp(s->world, world) == 0;
+}
+
+std::size_t front_slot(const char* name, const char* world) {
+  uint32_t h = 2166136261u;
+  for (const char* p = name; *p != '\0'; ++p) h = (h ^ static_cast<uint8_t>(*p)) * 16777619u;
+  for (const char* p = world; *p != '\0'; ++p) h = (h ^ static_cast<uint8_t>(*p)) * 16777619u;
+  return (h ^ (h >> 16)) & 1023u;
 }
 
 // --- Recency list --------------------------------------------------------------------------
@@ -179,6 +190,7 @@ void destroy_record(sob* s) {
     c.hsob[s->hsob_slot].rec = nullptr;
     --c.nr_hsob;
   }
+  if (sob*& f = c.front[front_slot(s->name, s->world)]; f == s) f = nullptr;
   if (!method_pins().empty()) keep_pinned_method_pool(s);
   release_pool(&s->method_pool);
   release_pool(&s->slot_pool);
@@ -376,6 +388,7 @@ void cache_reset() {
   for (HsobSlot& h : c.hsob) h = HsobSlot{};
   c.hsob[kClosingSlot].link = -1;
   c.nr_hsob = 0;
+  c.front.fill(nullptr);
   c.files.clear();
   c.own_bytes = 0;
 }
@@ -397,10 +410,15 @@ void cache_unpin_methods(int token) {
 
 sob* cache_lookup(const char* name, const char* world) {
   Cache& c = cache();
+  sob*& f = c.front[front_slot(name, world)];
+  if (f != nullptr && same_object(f, name, world)) return f;
   int32_t i = home_slot(name, world);
   for (int steps = 0; steps <= kHsobSlots; ++steps) {
     sob* s = c.hsob[i].rec;
-    if (s != nullptr && same_object(s, name, world)) return s;
+    if (s != nullptr && same_object(s, name, world)) {
+      f = s;
+      return s;
+    }
     int32_t next = c.hsob[i].link;
     if (next <= 0 || next >= kClosingSlot) return nullptr;
     i = next;

@@ -565,13 +565,13 @@ void tree_request(TreeRequest& r) {
     return;
   }
   if (g.undo_level == 0) tree().restore_stack.clear();
-  static std::string key;  // one request at a time: the store does not call itself
+  // One request at a time: no operation of the store makes a request itself, so the key's
+  // buffer is reused from request to request.
+  static std::string key;
   if (tree_memo_answer(r, &key)) return;
   int32_t code_in = r.code, result_in = r.result;
-  std::string this_key = std::move(key);
   dispatch(r);
-  tree_memo_note(code_in, result_in, this_key, r);
-  key = std::move(this_key);
+  tree_memo_note(code_in, result_in, key, r);
 }
 
 }  // namespace quarn

@@ -12,6 +12,39 @@ void MainWorld::release() {
   for (auto& b : blocks) object_block_cache().give(std::move(b));
   blocks.clear();
   nbtab.clear();
+  names.clear();
+  names_valid = false;
+}
+
+std::size_t MainWorld::position_of(const ObjectBlock* b) const {
+  for (std::size_t i = 0; i < blocks.size(); ++i)
+    if (blocks[i].get() == b) return i;
+  return blocks.size();
+}
+
+ObjectBlock* MainWorld::block_of_name(const char* name) {
+  if (!names_valid) {
+    names.clear();
+    // Walked from the back, so that with duplicate names (only in a damaged file) the block a
+    // search from the front finds first is the one kept.
+    for (auto it = blocks.rbegin(); it != blocks.rend(); ++it)
+      for (const ObjectEntry& e : (*it)->entry)
+        if (e.used())
+          if (const char* t = nbtab.text(e.name)) names[t] = it->get();
+    names_valid = true;
+  }
+  auto found = names.find(std::string_view(name));
+  return found == names.end() ? nullptr : found->second;
+}
+
+void MainWorld::name_taken(const char* name, ObjectBlock* b) {
+  if (names_valid) names[name] = b;
+}
+
+void MainWorld::name_released(const char* name) {
+  if (!names_valid) return;
+  auto found = names.find(std::string_view(name));
+  if (found != names.end()) names.erase(found);
 }
 
 ObjectBlock* MainWorld::block_number(int32_t n) {

@@ -30,7 +30,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "odb/format/name_block.h"
@@ -59,6 +63,24 @@ struct MainWorld {
   ObjectBlock* block_number(int32_t n);
   // Moves the block at list position i to the front.
   void to_front(std::size_t i);
+  // The position of block b in the list (searched from the front, where the recently used
+  // blocks are), or blocks.size().
+  std::size_t position_of(const ObjectBlock* b) const;
+
+  // The block that holds the object `name` (an entry in use), or null: the block a search of
+  // every block would find. Answered from the name index, built on first use after a reload.
+  ObjectBlock* block_of_name(const char* name);
+  // To be told of every entry taken or given back, so that the index stays complete.
+  void name_taken(const char* name, ObjectBlock* b);
+  void name_released(const char* name);
+
+  // In memory only: object name to block, complete while `names_valid`.
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::unordered_map<std::string, ObjectBlock*, NameHash, std::equal_to<>> names;
+  bool names_valid = false;
 
   // Appends the whole main-world file.
   void encode(std::vector<uint8_t>& out, int32_t registry_address, int32_t state, int32_t prev,

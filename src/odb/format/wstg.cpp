@@ -90,9 +90,12 @@ void Wstg::release() {
   nbtab.clear();
   awtab.clear();
   prop_places.clear();
+  ++aw_generation;
+  aw_chains.clear();
 }
 
 void Wstg::reset_record(int i) {
+  ++aw_generation;
   rec[i] = ObjectRecord();
   rec[i].index = i;
   anc[i] = 0;

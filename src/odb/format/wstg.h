@@ -56,12 +56,14 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "odb/format/awtab.h"
@@ -134,6 +136,18 @@ struct Wstg {
   };
   mutable std::unordered_map<std::string, std::array<int32_t, 6>, PlaceHash, std::equal_to<>>
       prop_places;
+  // In memory only: for Awtab chains walked since the last removal from any chain, reset of a
+  // record or reload of this Wstg (each advances `aw_generation`), the chain's last entry and
+  // the "world name" keys of its entries, kept up to date by every append, so that appending
+  // to a long list of sons costs the same as to a short one. Keyed by the byte offset of the
+  // chain's head field in `rec`.
+  struct AwChain {
+    uint64_t generation = 0;
+    int32_t tail = -1;
+    std::unordered_set<std::string> members;
+  };
+  uint64_t aw_generation = 1;
+  std::unordered_map<std::ptrdiff_t, AwChain> aw_chains;
 
   // initialwstg: no objects, 8 free Awtab entries, one empty property block. False when no
   // memory could be had.

@@ -88,13 +88,11 @@ Where locate_in(int32_t world, const char* name, HoldSet& holds, Located* out, i
   holds.main_row(mrow);
   out->world = world;
   MainWorld& mw = tree().main[mrow].mw;
-  for (std::size_t i = 0; i < mw.blocks.size(); ++i) {
-    int e = mw.blocks[i]->find(mw.nbtab, name);
-    if (e < 0) continue;
-    mw.to_front(i);
-    return finish_locate(mrow, mw.blocks[0].get(), e, holds, out, world_err);
-  }
-  return Where::kNoObject;
+  ObjectBlock* b = mw.block_of_name(name);
+  int e = b != nullptr ? b->find(mw.nbtab, name) : -1;
+  if (e < 0) return Where::kNoObject;
+  mw.to_front(mw.position_of(b));
+  return finish_locate(mrow, mw.blocks[0].get(), e, holds, out, world_err);
 }
 
 Where locate(const char* world, const char* name, HoldSet& holds, Located* out, int* world_err) {
@@ -273,11 +271,44 @@ static bool aw_names(const Wstg& w, int32_t e, int32_t world, const char* name) 
   return w.awtab[e].world == world && t != nullptr && std::strcmp(t, name) == 0;
 }
 
+static std::string aw_key(int32_t world, const char* name) {
+  return std::to_string(world) + ' ' + name;
+}
+
+// The chain info of `head` for this generation, built by a walk when there is none; null when
+// `head` is not a head field of the Wstg's records or the chain does not end.
+static Wstg::AwChain* aw_chain_of(Wstg& w, int32_t* head) {
+  const char* base = reinterpret_cast<const char*>(&w.rec[0]);
+  const char* at = reinterpret_cast<const char*>(head);
+  if (at < base || at >= base + sizeof w.rec) return nullptr;
+  Wstg::AwChain& c = w.aw_chains[at - base];
+  if (c.generation == w.aw_generation) return &c;
+  c.members.clear();
+  c.tail = -1;
+  int32_t e = *head;
+  for (int32_t steps = 0; e != -1; ++steps, e = w.awtab[e].next) {
+    if (steps > static_cast<int32_t>(w.awtab.size()) || e < 0 ||
+        static_cast<std::size_t>(e) >= w.awtab.size())
+      return nullptr;
+    const char* t = w.nbtab.text(w.awtab[e].name);
+    c.members.insert(aw_key(w.awtab[e].world, t != nullptr ? t : ""));
+    c.tail = e;
+  }
+  c.generation = w.aw_generation;
+  return &c;
+}
+
 int aw_append(Wstg& w, int32_t* head, const Node& other) {
+  Wstg::AwChain* chain = aw_chain_of(w, head);
   int32_t* link = head;
-  for (int32_t steps = 0; *link != -1 && steps <= static_cast<int32_t>(w.awtab.size()); ++steps) {
-    if (aw_names(w, *link, other.world, other.name.c_str())) return 1;
-    link = &w.awtab[*link].next;
+  if (chain != nullptr) {
+    if (chain->members.count(aw_key(other.world, other.name.c_str())) != 0) return 1;
+    if (chain->tail != -1) link = &w.awtab[chain->tail].next;
+  } else {
+    for (int32_t steps = 0; *link != -1 && steps <= static_cast<int32_t>(w.awtab.size()); ++steps) {
+      if (aw_names(w, *link, other.world, other.name.c_str())) return 1;
+      link = &w.awtab[*link].next;
+    }
   }
   if (w.aw_free == -1) {
     std::size_t old = w.awtab.size();
@@ -291,7 +322,8 @@ int aw_append(Wstg& w, int32_t* head, const Node& other) {
     }
     w.aw_free = static_cast<int32_t>(old);
     link = head;
-    while (*link != -1) link = &w.awtab[*link].next;
+    if (chain != nullptr && chain->tail != -1) link = &w.awtab[chain->tail].next;
+    else while (*link != -1) link = &w.awtab[*link].next;
   }
   NamePos pos;
   if (!w.nbtab.copy(other.name.c_str(), &pos)) return 2;
@@ -306,10 +338,16 @@ int aw_append(Wstg& w, int32_t* head, const Node& other) {
   a.next_free = -1;
   *link = e;
   ++w.aw_in_use;
+  // Appending changes no other chain: only this chain's info is brought up to date.
+  if (chain != nullptr) {
+    chain->members.insert(aw_key(other.world, other.name.c_str()));
+    chain->tail = e;
+  }
   return 0;
 }
 
 bool aw_remove(Wstg& w, int32_t* head, int32_t world, const char* name) {
+  ++w.aw_generation;
   int32_t* link = head;
   for (int32_t steps = 0; *link != -1 && steps <= static_cast<int32_t>(w.awtab.size()); ++steps) {
     int32_t e = *link;
@@ -422,8 +460,8 @@ InOb in_ob(int32_t mrow, const char* name, uint8_t kind, int32_t preferred, Hold
   tree_trace("in_ob");
   Tree& t = tree();
   MainWorld& mw = t.main[mrow].mw;
-  for (const auto& b : mw.blocks)
-    if (b->find(mw.nbtab, name) >= 0) return InOb::kExists;
+  if (ObjectBlock* b = mw.block_of_name(name); b != nullptr && b->find(mw.nbtab, name) >= 0)
+    return InOb::kExists;
   int32_t world = t.main[mrow].world;
   int32_t restore = restore_block(world);
   if (restore >= 0) preferred = restore;
@@ -455,6 +493,7 @@ InOb in_ob(int32_t mrow, const char* name, uint8_t kind, int32_t preferred, Hold
   NamePos pos;
   if (!mw.nbtab.copy(name, &pos)) return InOb::kNoMemory;
   int rec = blk->take(pos, name, kind);
+  mw.name_taken(name, blk);
   Wstg& w = t.pool[prow].w;
   w.reset_record(rec);
   int dense = std::popcount(w.present);
@@ -490,6 +529,7 @@ void ou_ob(const Located& l) {
   topsort(w);  // keeps the dense numbers 0..k-1, so a new object's number is free
   MainWorld& mw = t.main[l.mrow].mw;
   NamePos pos = l.blk->entry[l.rec].name;
+  if (const char* t = mw.nbtab.text(pos)) mw.name_released(t);
   l.blk->give_back(l.rec, mw.nbtab);
   main_release_name(mw, pos);
   t.restore_stack.emplace_back(l.world, l.blk->number);

@@ -456,12 +456,11 @@ void op_find_name(TreeRequest& r) {
       return;
     }
     MainWorld& mw = t.main[mrow].mw;
-    for (const auto& b : mw.blocks)
-      if (b->find(mw.nbtab, name) >= 0) {
-        copy_out(r.world1_buf, sizeof r.world1_buf, world_text(w));
-        r.result = 0;
-        return;
-      }
+    if (ObjectBlock* b = mw.block_of_name(name); b != nullptr && b->find(mw.nbtab, name) >= 0) {
+      copy_out(r.world1_buf, sizeof r.world1_buf, world_text(w));
+      r.result = 0;
+      return;
+    }
   }
   r.result = -2;
 }

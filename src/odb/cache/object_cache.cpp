@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "core/interp.h"
@@ -41,6 +42,9 @@ struct Cache {
   // The record last found under each front slot (front_slot): checked by name before it is
   // believed, cleared when the record dies, so a hit is the record Hsob would give.
   std::array<sob*, 1024> front{};
+  // Every record entered in Hsob, by object name (several worlds may share one): what a walk
+  // of its Hsob chain would find, answered without the walk.
+  std::unordered_map<std::string, std::vector<sob*>> by_name;
 };
 
 Cache& cache() {
@@ -182,6 +186,14 @@ void keep_pinned_method_pool(sob* s) {
   }
 }
 
+void forget_name(sob* s) {
+  auto it = cache().by_name.find(s->name);
+  if (it == cache().by_name.end()) return;
+  std::vector<sob*>& v = it->second;
+  v.erase(std::remove(v.begin(), v.end(), s), v.end());
+  if (v.empty()) cache().by_name.erase(it);
+}
+
 // Step 8 of a swap-out, and the end of every record: pools, slot, handle, memory.
 void destroy_record(sob* s) {
   Cache& c = cache();
@@ -191,6 +203,7 @@ void destroy_record(sob* s) {
     --c.nr_hsob;
   }
   if (sob*& f = c.front[front_slot(s->name, s->world)]; f == s) f = nullptr;
+  if (s->hsob_slot >= 0) forget_name(s);
   if (!method_pins().empty()) keep_pinned_method_pool(s);
   release_pool(&s->method_pool);
   release_pool(&s->slot_pool);
@@ -389,6 +402,7 @@ void cache_reset() {
   c.hsob[kClosingSlot].link = -1;
   c.nr_hsob = 0;
   c.front.fill(nullptr);
+  c.by_name.clear();
   c.files.clear();
   c.own_bytes = 0;
 }
@@ -412,17 +426,13 @@ sob* cache_lookup(const char* name, const char* world) {
   Cache& c = cache();
   sob*& f = c.front[front_slot(name, world)];
   if (f != nullptr && same_object(f, name, world)) return f;
-  int32_t i = home_slot(name, world);
-  for (int steps = 0; steps <= kHsobSlots; ++steps) {
-    sob* s = c.hsob[i].rec;
-    if (s != nullptr && same_object(s, name, world)) {
+  auto it = c.by_name.find(name);
+  if (it == c.by_name.end()) return nullptr;
+  for (sob* s : it->second)
+    if (std::strcmp(s->world, world) == 0) {
       f = s;
       return s;
     }
-    int32_t next = c.hsob[i].link;
-    if (next <= 0 || next >= kClosingSlot) return nullptr;
-    i = next;
-  }
   return nullptr;
 }
 
@@ -456,6 +466,7 @@ bool enter_record(sob* s) {
       c.hsob[slot].rec = s;
       s->hsob_slot = slot;
       ++c.nr_hsob;
+      c.by_name[s->name].push_back(s);
       return true;
     }
     if (slot == -2) return false;

@@ -1,5 +1,6 @@
 #include "odb/format/main_world.h"
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <string>
@@ -14,23 +15,88 @@ void MainWorld::release() {
   nbtab.clear();
   names.clear();
   names_valid = false;
+  by_number.clear();
+  by_number_valid = false;
+  room.clear();
+  room_valid = false;
+  clock = 0;
 }
 
-std::size_t MainWorld::position_of(const ObjectBlock* b) const {
-  for (std::size_t i = 0; i < blocks.size(); ++i)
-    if (blocks[i].get() == b) return i;
-  return blocks.size();
+ObjectBlock* MainWorld::block_number(int32_t n) {
+  if (!by_number_valid) {
+    by_number.assign(blocks.size(), nullptr);
+    for (auto& b : blocks)
+      if (b->number >= 0 && static_cast<std::size_t>(b->number) < by_number.size() &&
+          by_number[b->number] == nullptr)
+        by_number[b->number] = b.get();
+    by_number_valid = true;
+  }
+  if (n < 0 || static_cast<std::size_t>(n) >= by_number.size()) return nullptr;
+  return by_number[n];
+}
+
+void MainWorld::touch(ObjectBlock* b) { b->used = ++clock; }
+
+std::vector<ObjectBlock*> MainWorld::in_list_order() const {
+  std::vector<ObjectBlock*> out;
+  out.reserve(blocks.size());
+  for (const auto& b : blocks) out.push_back(b.get());
+  std::stable_sort(out.begin(), out.end(),
+                   [](const ObjectBlock* a, const ObjectBlock* b) { return a->used > b->used; });
+  return out;
+}
+
+ObjectBlock* MainWorld::add_block(std::unique_ptr<ObjectBlock> b) {
+  ObjectBlock* raw = b.get();
+  blocks.push_back(std::move(b));
+  touch(raw);
+  by_number_valid = false;
+  if (room_valid && raw->free_head != -1) room.insert(raw);
+  return raw;
+}
+
+void MainWorld::drop_block(ObjectBlock* b) {
+  for (auto it = blocks.begin(); it != blocks.end(); ++it)
+    if (it->get() == b) {
+      object_block_cache().give(std::move(*it));
+      blocks.erase(it);
+      break;
+    }
+  by_number_valid = false;
+  room.erase(b);
+  names_valid = false;
+  names.clear();
+}
+
+ObjectBlock* MainWorld::block_with_room(int32_t preferred) {
+  if (!room_valid) {
+    room.clear();
+    for (auto& b : blocks)
+      if (b->free_head != -1) room.insert(b.get());
+    room_valid = true;
+  }
+  ObjectBlock* best = nullptr;
+  for (ObjectBlock* b : room) {
+    if (b->number == preferred) {
+      best = b;
+      break;
+    }
+    if (best == nullptr || b->used > best->used) best = b;
+  }
+  if (best != nullptr) touch(best);
+  return best;
 }
 
 ObjectBlock* MainWorld::block_of_name(const char* name) {
   if (!names_valid) {
     names.clear();
-    // Walked from the back, so that with duplicate names (only in a damaged file) the block a
-    // search from the front finds first is the one kept.
-    for (auto it = blocks.rbegin(); it != blocks.rend(); ++it)
+    // The most recently used block first, so that with duplicate names (only in a damaged
+    // file) the block a search of the list finds first is the one kept.
+    std::vector<ObjectBlock*> order = in_list_order();
+    for (auto it = order.rbegin(); it != order.rend(); ++it)
       for (const ObjectEntry& e : (*it)->entry)
         if (e.used())
-          if (const char* t = nbtab.text(e.name)) names[t] = it->get();
+          if (const char* t = nbtab.text(e.name)) names[t] = *it;
     names_valid = true;
   }
   auto found = names.find(std::string_view(name));
@@ -39,25 +105,15 @@ ObjectBlock* MainWorld::block_of_name(const char* name) {
 
 void MainWorld::name_taken(const char* name, ObjectBlock* b) {
   if (names_valid) names[name] = b;
+  if (room_valid && b->free_head == -1) room.erase(b);
 }
 
-void MainWorld::name_released(const char* name) {
-  if (!names_valid) return;
-  auto found = names.find(std::string_view(name));
-  if (found != names.end()) names.erase(found);
-}
-
-ObjectBlock* MainWorld::block_number(int32_t n) {
-  for (auto& b : blocks)
-    if (b->number == n) return b.get();
-  return nullptr;
-}
-
-void MainWorld::to_front(std::size_t i) {
-  if (i == 0 || i >= blocks.size()) return;
-  std::unique_ptr<ObjectBlock> b = std::move(blocks[i]);
-  blocks.erase(blocks.begin() + static_cast<std::ptrdiff_t>(i));
-  blocks.insert(blocks.begin(), std::move(b));
+void MainWorld::name_released(const char* name, ObjectBlock* b) {
+  if (names_valid) {
+    auto found = names.find(std::string_view(name));
+    if (found != names.end()) names.erase(found);
+  }
+  if (room_valid && b->free_head != -1) room.insert(b);
 }
 
 void MainWorld::encode(std::vector<uint8_t>& out, int32_t registry_address, int32_t state,
@@ -75,7 +131,7 @@ void MainWorld::encode(std::vector<uint8_t>& out, int32_t registry_address, int3
   put_i32(h + 28, 0);
   put_i32(h + kMwOffNbtabSize, nbtab.size());
   nbtab.encode(out);
-  for (const auto& b : blocks) {
+  for (const ObjectBlock* b : in_list_order()) {
     std::size_t p = out.size();
     out.resize(p + kObjectBlockSize);
     b->encode(out.data() + p);
@@ -108,8 +164,10 @@ Status MainWorld::decode(const std::vector<uint8_t>& in) {
     for (const ObjectEntry& e : b->entry)
       if (e.used() && !names.insert(nbtab.text(e.name)).second)
         return Status::Corruption("main world: object name twice");
+    b->used = static_cast<uint64_t>(count - i);  // the file's order is the list order
     blocks.push_back(std::move(b));
   }
+  clock = static_cast<uint64_t>(count);
   return Status::Ok();
 }
 

@@ -35,6 +35,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "odb/format/name_block.h"
@@ -54,38 +55,55 @@ inline constexpr int32_t kRowAbsent = 0;
 inline constexpr int32_t kRowLoaded = 1;
 inline constexpr int32_t kRowChanged = 2;
 
+// The list order of the blocks (most recently used first, as the file has them) is kept as a
+// use stamp per block (`ObjectBlock::used`, larger = more recent): using a block costs the
+// same whatever its place, and the order is materialised only where it is written or needed
+// (`in_list_order`, `block_with_room`). `blocks` itself holds the blocks in no particular order.
 struct MainWorld {
-  std::vector<std::unique_ptr<ObjectBlock>> blocks;  // list order, most recently used first
+  std::vector<std::unique_ptr<ObjectBlock>> blocks;  // storage; see in_list_order
   Nbtab nbtab;
 
   void release();
   // The block with number n, or null.
   ObjectBlock* block_number(int32_t n);
-  // Moves the block at list position i to the front.
-  void to_front(std::size_t i);
-  // The position of block b in the list (searched from the front, where the recently used
-  // blocks are), or blocks.size().
-  std::size_t position_of(const ObjectBlock* b) const;
+  // Makes b the most recently used block (the front of the list).
+  void touch(ObjectBlock* b);
+  // The blocks in list order, most recently used first.
+  std::vector<ObjectBlock*> in_list_order() const;
+  // Adds a new block at the front of the list; returns it.
+  ObjectBlock* add_block(std::unique_ptr<ObjectBlock> b);
+  // Takes block b out again (gives it back to the block cache).
+  void drop_block(ObjectBlock* b);
+  // The block a new object goes into: the block numbered `preferred` when it has a free entry,
+  // else the most recently used block with one; null when every block is full. The block
+  // becomes the most recently used.
+  ObjectBlock* block_with_room(int32_t preferred);
 
   // The block that holds the object `name` (an entry in use), or null: the block a search of
   // every block would find. Answered from the name index, built on first use after a reload.
   ObjectBlock* block_of_name(const char* name);
-  // To be told of every entry taken or given back, so that the index stays complete.
+  // To be told of every entry taken or given back, so that the indexes stay complete.
   void name_taken(const char* name, ObjectBlock* b);
-  void name_released(const char* name);
+  void name_released(const char* name, ObjectBlock* b);
 
-  // In memory only: object name to block, complete while `names_valid`.
+  // Appends the whole main-world file.
+  void encode(std::vector<uint8_t>& out, int32_t registry_address, int32_t state, int32_t prev,
+              int32_t next) const;
+  Status decode(const std::vector<uint8_t>& in);
+
+  // In memory only: object name to block (complete while `names_valid`), block number to
+  // block, and the blocks with a free entry (while `room_valid`).
   struct NameHash {
     using is_transparent = void;
     std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
   };
   std::unordered_map<std::string, ObjectBlock*, NameHash, std::equal_to<>> names;
   bool names_valid = false;
-
-  // Appends the whole main-world file.
-  void encode(std::vector<uint8_t>& out, int32_t registry_address, int32_t state, int32_t prev,
-              int32_t next) const;
-  Status decode(const std::vector<uint8_t>& in);
+  std::vector<ObjectBlock*> by_number;
+  bool by_number_valid = false;
+  std::unordered_set<ObjectBlock*> room;
+  bool room_valid = false;
+  uint64_t clock = 0;
 };
 
 }  // namespace quarn

@@ -25,6 +25,7 @@ void ObjectBlock::init(int32_t block_number) {
   free_head = 0;
   number = block_number;
   pool_row = -1;
+  used = 0;
 }
 
 int ObjectBlock::find(const Nbtab& names, const char* name) const {

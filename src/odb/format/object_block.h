@@ -64,6 +64,7 @@ struct ObjectBlock {
   int32_t free_head = 0;
   int32_t number = 0;
   int32_t pool_row = -1;
+  uint64_t used = 0;  // in memory only: when the block was last used (main_world.h)
 
   ObjectBlock() { init(0); }
   // A block with all entries free, chained 0 -> 1 -> ... -> 15.

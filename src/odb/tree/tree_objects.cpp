@@ -91,8 +91,8 @@ Where locate_in(int32_t world, const char* name, HoldSet& holds, Located* out, i
   ObjectBlock* b = mw.block_of_name(name);
   int e = b != nullptr ? b->find(mw.nbtab, name) : -1;
   if (e < 0) return Where::kNoObject;
-  mw.to_front(mw.position_of(b));
-  return finish_locate(mrow, mw.blocks[0].get(), e, holds, out, world_err);
+  mw.touch(b);
+  return finish_locate(mrow, b, e, holds, out, world_err);
 }
 
 Where locate(const char* world, const char* name, HoldSet& holds, Located* out, int* world_err) {
@@ -430,23 +430,6 @@ DenseList by_dense_desc(const Wstg& w, uint16_t mask) {
 
 // --- Placing and removing objects ----------------------------------------------------------
 
-static ObjectBlock* block_with_room(MainWorld& mw, int32_t preferred) {
-  ObjectBlock* first = nullptr;
-  for (std::size_t i = 0; i < mw.blocks.size(); ++i) {
-    ObjectBlock* b = mw.blocks[i].get();
-    if (b->free_head == -1) continue;
-    if (b->number == preferred) {
-      mw.to_front(i);
-      return mw.blocks[0].get();
-    }
-    if (first == nullptr) first = b;
-  }
-  if (first == nullptr) return nullptr;
-  for (std::size_t i = 0; i < mw.blocks.size(); ++i)
-    if (mw.blocks[i].get() == first) mw.to_front(i);
-  return mw.blocks[0].get();
-}
-
 static int32_t restore_block(int32_t world) {
   Tree& t = tree();
   if (!t.restore_mode) return -1;
@@ -465,19 +448,17 @@ InOb in_ob(int32_t mrow, const char* name, uint8_t kind, int32_t preferred, Hold
   int32_t world = t.main[mrow].world;
   int32_t restore = restore_block(world);
   if (restore >= 0) preferred = restore;
-  ObjectBlock* blk = block_with_room(mw, preferred);
+  ObjectBlock* blk = mw.block_with_room(preferred);
   int32_t prow = -1;
   if (blk == nullptr) {
     if (mw.blocks.size() >= static_cast<std::size_t>(kMaxObblocks)) return InOb::kNoMemory;
     std::unique_ptr<ObjectBlock> fresh = object_block_cache().take();
     if (!fresh) return InOb::kNoMemory;
     fresh->init(static_cast<int32_t>(mw.blocks.size()));
-    mw.blocks.insert(mw.blocks.begin(), std::move(fresh));
-    blk = mw.blocks[0].get();
+    blk = mw.add_block(std::move(fresh));
     int code = newwstg(mrow, blk, &prow);
     if (code != 0) {
-      object_block_cache().give(std::move(mw.blocks[0]));
-      mw.blocks.erase(mw.blocks.begin());
+      mw.drop_block(blk);
       *world_err = world_error_of_wstg(code);
       return code == 2 ? InOb::kNoMemory : InOb::kWorldError;
     }
@@ -529,8 +510,10 @@ void ou_ob(const Located& l) {
   topsort(w);  // keeps the dense numbers 0..k-1, so a new object's number is free
   MainWorld& mw = t.main[l.mrow].mw;
   NamePos pos = l.blk->entry[l.rec].name;
-  if (const char* t = mw.nbtab.text(pos)) mw.name_released(t);
+  const char* released = mw.nbtab.text(pos);
+  std::string released_name = released != nullptr ? released : "";
   l.blk->give_back(l.rec, mw.nbtab);
+  if (released != nullptr) mw.name_released(released_name.c_str(), l.blk);
   main_release_name(mw, pos);
   t.restore_stack.emplace_back(l.world, l.blk->number);
   mark_changed(l);

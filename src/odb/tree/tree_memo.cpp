@@ -1,6 +1,9 @@
 #include "odb/tree/tree_memo.h"
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
+#include <string_view>
 #include <unordered_map>
 
 #include "odb/tree/tree_request.h"
@@ -25,7 +28,11 @@ struct Answer {
 struct Memo {
   uint64_t generation = 1;
   uint64_t filled_in = 0;  // the generation the answers belong to
-  std::unordered_map<std::string, Answer> answers;
+  struct KeyHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::unordered_map<std::string, Answer, KeyHash, std::equal_to<>> answers;
 };
 
 Memo& memo() {
@@ -71,14 +78,25 @@ bool pure(int32_t code, int32_t result_in, const TreeRequest& r) {
   }
 }
 
-void add_text(std::string& key, const char* s) {
-  if (s == nullptr) {
-    key += '\x01';
-  } else {
-    key += s;
-    key += '\0';
+// The key of a request: its code, options and texts, each text with its NUL (as separator)
+// or \x01 for none. A request whose texts do not fit is not remembered.
+struct KeyBuffer {
+  char text[512];
+  std::size_t n = 0;
+  bool full = false;
+  void add(const void* p, std::size_t len) {
+    if (len > sizeof text - n) {
+      full = true;
+      return;
+    }
+    std::memcpy(text + n, p, len);
+    n += len;
   }
-}
+  void add_text(const char* s) {
+    if (s == nullptr) add("\x01", 1);
+    else add(s, std::strlen(s) + 1);
+  }
+};
 
 }  // namespace
 
@@ -89,17 +107,20 @@ void tree_changed() { ++memo().generation; }
 bool tree_memo_answer(TreeRequest& r, std::string* key) {
   key->clear();
   if (tree().trace || !remembered_kind(r)) return false;
-  key->reserve(64);
-  key->push_back(static_cast<char>(r.code));
-  key->append(reinterpret_cast<const char*>(&r.options), sizeof r.options);
-  add_text(*key, r.name1);
-  add_text(*key, r.world1);
-  add_text(*key, r.prop);
-  add_text(*key, r.name2);
-  add_text(*key, r.world2);
+  KeyBuffer k;
+  char code = static_cast<char>(r.code);
+  k.add(&code, 1);
+  k.add(&r.options, sizeof r.options);
+  k.add_text(r.name1);
+  k.add_text(r.world1);
+  k.add_text(r.prop);
+  k.add_text(r.name2);
+  k.add_text(r.world2);
+  if (k.full) return false;
+  key->assign(k.text, k.n);
   Memo& m = memo();
   if (m.filled_in != m.generation) return false;
-  auto it = m.answers.find(*key);
+  auto it = m.answers.find(std::string_view(*key));
   if (it == m.answers.end()) return false;
   const Answer& a = it->second;
   r.code = a.code;

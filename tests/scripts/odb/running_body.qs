@@ -4,17 +4,17 @@
 => db
 (W mkw:)
 => W
-(TAVI/TAVI new: (A/W B/W))
+(TAVI/TAVI new: `(A/W B/W))
 => (A/W B/W)
-(A/W am: gone: => ((SELF dm: gone:) , (gone: ran to its end)'))
+(A/W am: gone: => `((SELF dm: gone:) , (gone: ran to its end)'))
 => gone:
 (A/W gone:) (A/W gone:)
 => (gone: ran to its end) NIL
-(A/W am: again: => ((SELF am: again: => second) , (the first again: ran to its end)'))
+(A/W am: again: => `((SELF am: again: => second) , (the first again: ran to its end)'))
 => again:
 (A/W again:) (A/W again:)
 => (the first again: ran to its end) second
-(B/W am: bye: => ((SELF delob:) , (bye: outlived its owner)'))
+(B/W am: bye: => `((SELF delob:) , (bye: outlived its owner)'))
 => bye:
 (B/W bye:) (B/W bye:)
 => (bye: outlived its owner) NIL

@@ -6,9 +6,9 @@
 => db
 (W mkw:)
 => W
-(TAVI/TAVI new: (F/W G/W))
+(TAVI/TAVI new: `(F/W G/W))
 => (F/W G/W)
-(F/W new: (A/W X/W))
+(F/W new: `(A/W X/W))
 => (A/W X/W)
 (F/W am: m: => from-F)
 => m:
@@ -52,11 +52,12 @@
 => NIL
 (A/W m:)
 => from-F
-# A copy of the saved database, loaded after the open one was changed.
+# A copy of the saved database (beside it: the open database's directory is the working
+# directory), loaded after the open one was changed.
 (x save:)
 => x
-("cp -r db copy && mv copy/db.qrn copy/copy.qrn && rm -f copy/quarn.lock" shell:)
-=> "cp -r db copy && mv copy/db.qrn copy/copy.qrn && rm -f copy/quarn.lock"
+("cp -r ../db ../copy && mv ../copy/db.qrn ../copy/copy.qrn && rm -f ../copy/quarn.lock" shell:)
+=> "cp -r ../db ../copy && mv ../copy/db.qrn ../copy/copy.qrn && rm -f ../copy/quarn.lock"
 (A/W am: m: => changed-later)
 => m:
 (A/W m:)

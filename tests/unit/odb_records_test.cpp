@@ -132,6 +132,62 @@ TEST(OdbRecords, WstgFileRoundTripsByteForByte) {
   back.release();
 }
 
+// The list order of a main world's object blocks (most recently used first) is what the file
+// holds: using a block puts it in front, a new block goes in front, and a reloaded world goes
+// on from the file's order. Objects are found by name, and new ones go into the preferred
+// block when it has room, else into the most recently used block with room.
+TEST(OdbRecords, MainWorldBlocksKeepTheirListOrderAndAreFoundByName) {
+  auto numbers_in_file = [](const MainWorld& mw) {
+    Bytes out;
+    mw.encode(out, kRegistryBase, 2, -1, 1);
+    MainWorld back;
+    EXPECT_TRUE(back.decode(out).ok());
+    std::vector<int32_t> n;
+    for (const auto& b : back.blocks) n.push_back(b->number);
+    back.release();
+    return n;
+  };
+  MainWorld mw;
+  ObjectBlock* b[4];
+  for (int i = 0; i < 4; ++i) {
+    std::unique_ptr<ObjectBlock> fresh = object_block_cache().take();
+    fresh->init(i);
+    b[i] = mw.add_block(std::move(fresh));
+    std::string name = "o" + std::to_string(i);
+    NamePos pos;
+    ASSERT_TRUE(mw.nbtab.copy(name.c_str(), &pos));
+    b[i]->take(pos, name.c_str(), kLetterTop);
+    mw.name_taken(name.c_str(), b[i]);
+  }
+  EXPECT_EQ(numbers_in_file(mw), (std::vector<int32_t>{3, 2, 1, 0}));
+  mw.touch(b[1]);
+  mw.touch(b[0]);
+  EXPECT_EQ(numbers_in_file(mw), (std::vector<int32_t>{0, 1, 3, 2}));
+  EXPECT_EQ(mw.block_of_name("o3"), b[3]);
+  EXPECT_EQ(mw.block_of_name("o9"), nullptr);
+  EXPECT_EQ(mw.block_number(2), b[2]);
+  // Every block has room: the preferred one is taken, else the most recently used.
+  EXPECT_EQ(mw.block_with_room(2), b[2]);
+  EXPECT_EQ(numbers_in_file(mw), (std::vector<int32_t>{2, 0, 1, 3}));
+  EXPECT_EQ(mw.block_with_room(-1), b[2]);
+  // Giving an entry back forgets its name.
+  int e = b[3]->find(mw.nbtab, "o3");
+  ASSERT_GE(e, 0);
+  b[3]->give_back(e, mw.nbtab);
+  mw.name_released("o3", b[3]);
+  EXPECT_EQ(mw.block_of_name("o3"), nullptr);
+  // A reloaded world goes on from the order of its file.
+  Bytes out;
+  mw.encode(out, kRegistryBase, 2, -1, 1);
+  MainWorld back;
+  ASSERT_TRUE(back.decode(out).ok());
+  back.touch(back.block_number(3));
+  EXPECT_EQ(numbers_in_file(back), (std::vector<int32_t>{3, 2, 0, 1}));
+  EXPECT_EQ(back.block_of_name("o1"), back.block_number(1));
+  mw.release();
+  back.release();
+}
+
 TEST(OdbRecords, MainWorldAndRegistryRoundTripByteForByte) {
   MainWorld mw;
   mw.blocks.push_back(object_block_cache().take());

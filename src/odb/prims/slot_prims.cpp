@@ -225,22 +225,10 @@ bool read_search_words(const Cells& a, sob* s, int vas_msg, int os_msg, SearchWo
   return true;
 }
 
-// The holders of slot definition `name`, in inheritance order, from `s` (or its viewed-as
-// object). Stops when `visit` answers true.
+// The rest of visit_slot_holders from holder answer r on: visits it and the holders after
+// it, reports a failed search, ends the iteration.
 template <typename Visit>
-int visit_slot_holders(sob* s, const char* name, int options, const SearchWords& w, Visit visit) {
-  TreeRequest r;
-  r.code = (options & kSendOnlySelf) ? kCodeSearchSlotDef : kCodeIterStart + 1;
-  r.options = options;
-  r.name1 = s->name;
-  r.world1 = s->world;
-  r.prop = name;
-  if (options & kSendViewedAs) {
-    r.name2 = w.vas_name.c_str();
-    r.world2 = w.vas_world.c_str();
-  }
-  bool iterating = !(options & kSendOnlySelf);
-  tree_request(r);
+int finish_visits(TreeRequest& r, Visit& visit, bool iterating) {
   int rc = 0;
   while (holder_found(r)) {
     // r is this function's own record: its buffers stay put while the holder is visited.
@@ -257,6 +245,47 @@ int visit_slot_holders(sob* s, const char* name, int options, const SearchWords&
     tree_request(e);
   }
   return rc;
+}
+
+// The holders of slot definition `name`, in inheritance order, from `s` (or its viewed-as
+// object). Stops when `visit` answers true.
+template <typename Visit>
+int visit_slot_holders(sob* s, const char* name, int options, const SearchWords& w, Visit visit) {
+  TreeRequest r;
+  r.code = (options & kSendOnlySelf) ? kCodeSearchSlotDef : kCodeIterStart + 1;
+  r.options = options;
+  r.name1 = s->name;
+  r.world1 = s->world;
+  r.prop = name;
+  if (options & kSendViewedAs) {
+    r.name2 = w.vas_name.c_str();
+    r.world2 = w.vas_world.c_str();
+  }
+  bool iterating = !(options & kSendOnlySelf);
+  if (iterating && !tree_traced()) {
+    // The first holder of the iteration is the nearest holder, which request 10 answers
+    // (from the tree's memory when nothing changed). When that holder decides, the
+    // iteration is not needed; otherwise it runs and goes on after that holder.
+    TreeRequest first = r;
+    first.code = kCodeSearchSlotDef;
+    tree_request(first);
+    if (!holder_found(first)) {
+      // As the iteration would have it (including its answer when the search fails).
+    } else if (visit(first.name1_buf, first.world1_buf)) {
+      return 0;
+    } else {
+      tree_request(r);
+      if (holder_found(r)) {
+        TreeRequest n;
+        n.code = kCodeIterNext;
+        tree_request(n);
+        r = n;
+      }
+      return finish_visits(r, visit, iterating);
+    }
+  }
+  tree_request(r);
+  return finish_visits(r, visit, iterating);
 }
 
 // --- Slot definitions --------------------------------------------------------------------------

@@ -485,6 +485,8 @@ void tree_reset() {
   std::strcpy(t.current_world, kSystemWorld);
 }
 
+bool tree_traced() { return tree().trace; }
+
 const char* tree_current_world() { return tree().current_world; }
 
 void tree_set_current_world(const char* world) {

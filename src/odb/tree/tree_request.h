@@ -125,6 +125,10 @@ void tree_reset();
 // *same tells whether a equals b.
 int tree_variant(const char* a, const char* b, const char* k, bool* same);
 
+// True while the tree's own trace is on (requests 100 and 101): every request prints the name
+// of its routine, so callers that could answer from fewer requests make them all.
+bool tree_traced();
+
 // The current world (searched first by 120, reopened by 13).
 const char* tree_current_world();
 void tree_set_current_world(const char* world);

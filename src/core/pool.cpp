@@ -1,6 +1,7 @@
 #include "core/pool.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -441,12 +442,19 @@ Val* copy_cell(const Val* v, spkette* sp, bool keep_comments) {
 }
 
 void number_text(const Val* v, char* buf, std::size_t size) {
-  if (v->Typ == T_FLOAT)
+  if (v->Typ == T_FLOAT) {
     std::snprintf(buf, size, "%g", static_cast<double>(float_of(v)));
-  else if (v->Typ == T_LONG)
-    std::snprintf(buf, size, "%ld", static_cast<long>(int_of(v)));
-  else
+    return;
+  }
+  // "%d" and "%ld" of a 32-bit integer, without the formatter: texts of numbers are made on
+  // every join and comparison of a number with a name.
+  if (size == 0) return;
+  auto [end, ec] = std::to_chars(buf, buf + size - 1, int_of(v));
+  if (ec != std::errc()) {
     std::snprintf(buf, size, "%d", int_of(v));
+    return;
+  }
+  *end = '\0';
 }
 
 namespace {

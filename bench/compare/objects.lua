@@ -1,5 +1,6 @@
 -- Creates @N@ named objects, each with its own field v = 1 ... , writes them to the text file
--- db.txt ("name v" lines), reads the file again and adds up the fields.
+-- db.txt ("name v" lines), reads the file again and adds up the fields; the sum is wrapped
+-- to 32 bits at the end.
 local Item = {}
 Item.__index = Item
 
@@ -21,4 +22,4 @@ for line in io.lines("db.txt") do
 end
 local total = 0
 for _, obj in pairs(loaded) do total = total + obj.v end
-print(total)
+print(math.tointeger((total + 2^31) % 2^32 - 2^31))

@@ -1,5 +1,6 @@
 # Creates @N@ named objects of a class, each with its own attribute v = 1 ... , pickles them
-# to db.pickle, loads the file again and adds up the attributes.
+# to db.pickle, loads the file again and adds up the attributes; the sum is wrapped to 32 bits
+# at the end, as QUARN's integers wrap at every step.
 import pickle
 
 
@@ -20,4 +21,4 @@ with open("db.pickle", "rb") as f:
 total = 0
 for obj in loaded.values():
     total += obj.v
-print(total)
+print((total + 2**31) % 2**32 - 2**31)

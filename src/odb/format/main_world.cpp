@@ -50,7 +50,10 @@ ObjectBlock* MainWorld::add_block(std::unique_ptr<ObjectBlock> b) {
   ObjectBlock* raw = b.get();
   blocks.push_back(std::move(b));
   touch(raw);
-  by_number_valid = false;
+  if (by_number_valid && raw->number == static_cast<int32_t>(by_number.size()))
+    by_number.push_back(raw);  // the usual new block: numbered by the count of blocks
+  else
+    by_number_valid = false;
   if (room_valid && raw->free_head != -1) room.insert(raw);
   return raw;
 }

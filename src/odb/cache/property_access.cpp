@@ -8,6 +8,7 @@
 #include "core/catalogue.h"
 #include "odb/cache/object_cache.h"
 #include "odb/cache/stored_form.h"
+#include "odb/tree/tree_memo.h"
 #include "odb/tree/tree_request.h"
 
 namespace quarn {
@@ -54,13 +55,26 @@ void unlink_node(PropertyNode** list, PropertyNode* node) {
     }
 }
 
+// The world flags of the world last read are kept for as long as the tree does not change
+// (tree_memo.h), so that a lookup through a hint does not ask the tree again.
 uint32_t world_flags_of(const char* world) {
+  static uint64_t read_in = 0;
+  static char last[kWorldBuffer] = {};
+  static uint32_t last_flags = 0;
+  bool may_remember = g.odb_open && !tree_traced();
+  if (may_remember && read_in == tree_generation() && std::strcmp(last, world) == 0) return last_flags;
   TreeRequest r;
   r.code = kCodeWorldFlags;
   r.world1 = world;
   r.result = 300;
   tree_request(r);
-  return r.result < 0 ? 0 : r.world_flags;
+  if (r.result < 0) return 0;
+  if (may_remember && std::strlen(world) < sizeof last) {
+    read_in = tree_generation();
+    std::memcpy(last, world, std::strlen(world) + 1);
+    last_flags = r.world_flags;
+  }
+  return r.world_flags;
 }
 
 // Low byte, list-object bit and in-use bit stay; the world flags go into the high half.
@@ -185,6 +199,11 @@ int resolve_object_name(const char* text, ObjectId* out) {
   return 0;
 }
 
+namespace {
+sob* checked(sob* s, const char* name, const char* world, uint32_t world_mask,
+             uint32_t object_mask, int* status);
+}  // namespace
+
 sob* refer_to(const char* name, const char* world, int32_t hint, uint32_t world_mask,
               uint32_t object_mask, int* status) {
   int dummy = 0;
@@ -206,6 +225,14 @@ sob* refer_to(const char* name, const char* world, int32_t hint, uint32_t world_
     s = cache_lookup(name, world);
     if (s != nullptr && s->change_count > kCompactAbove && !in_use(s) && compact_slot_pool(s) != 0)
       return nullptr;
+    if (s != nullptr && s->located_in == tree_generation() && g.odb_open && !tree_traced()) {
+      // The tree answered for this record in this generation already (its first block is
+      // only needed to read a record that is not cached).
+      if (is_deleted(s)) return nullptr;
+      set_world_copy(s, s->located_flags);
+      cache_touch(s);
+      return checked(s, name, world, world_mask, object_mask, status);
+    }
     TreeRequest r;
     r.code = kCodeGetFirstBlock;
     r.name1 = name;
@@ -228,7 +255,19 @@ sob* refer_to(const char* name, const char* world, int32_t hint, uint32_t world_
     }
     set_world_copy(s, wf);
     cache_touch(s);
+    if (!tree_traced()) {
+      s->located_in = tree_generation();
+      s->located_flags = wf;
+    }
   }
+  return checked(s, name, world, world_mask, object_mask, status);
+}
+
+namespace {
+
+// Steps 5 to 7 of refer_to: the world and object masks, and aliases.
+sob* checked(sob* s, const char* name, const char* world, uint32_t world_mask,
+             uint32_t object_mask, int* status) {
   uint32_t wf = s->flags >> 16;
   if (wf & world_mask) {
     if (wf & kWorldTraced) err_print(55, {world});
@@ -257,6 +296,8 @@ sob* refer_to(const char* name, const char* world, int32_t hint, uint32_t world_
   *status = kReferFound;
   return s;
 }
+
+}  // namespace
 
 // --- getprop ---------------------------------------------------------------------------------
 

@@ -80,6 +80,10 @@ struct sob {
   bool writable = true;  // false when its world's object file opened only for reading
   PropIndex slot_index;
   PropIndex method_index;
+  // The tree generation (tree_memo.h) in which refer_to last had this record's entry from the
+  // tree, with the world flags it answered; 0: never.
+  uint64_t located_in = 0;
+  uint32_t located_flags = 0;
 };
 
 inline uint32_t save_state(const sob* s) { return s->flags & kObjSaveStateMask; }

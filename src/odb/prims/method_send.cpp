@@ -114,6 +114,7 @@ struct SendState {
   Val* self = nullptr;
   Val* args = nullptr;      // evaluated arguments, null for none
   std::string obj_name, obj_world;  // the object searched first
+  int32_t obj_handle = 0;  // its record's handle, a lookup hint for refer_to (0: none)
   std::string vas_name, vas_world;
   std::string plain_name;  // the receiver's name when it was given without a world
   bool vas_from_slot = false;
@@ -162,7 +163,8 @@ Val* body_cell(Val* body, spkette* sp) {
 Attempt attempt_holder(SendState& st, const char* hname, const char* hworld, bool iterating,
                        Ctx& cx) {
   int status = 0;
-  sob* holder = refer_to(hname, hworld, 0, kWorldExecMask, kObjExecMask, &status);
+  // The receiver's record is the hint: refer_to takes it only when it is that very object.
+  sob* holder = refer_to(hname, hworld, st.obj_handle, kWorldExecMask, kObjExecMask, &status);
   if (holder == nullptr) return status == kReferHardError ? Attempt::kFail : Attempt::kNil;
   PropValue pv;
   int rc = getprop(nullptr, holder, kKindMethod, st.key.c_str(), kPropExecProtected, true,
@@ -357,6 +359,7 @@ int choose_object(SendState& st, Val* receiver_expr, bool literal, Ctx& cx) {
   Val* cell = new_text(T_NAME, full.c_str(), cx.sp);
   if (cell == nullptr) return 1;
   int32_t handle = cache_handle(s);
+  st.obj_handle = handle;
   if (handle != 0) {
     cell->Typ = handle;
     // The message's own receiver cell keeps the record as its lookup hint.
@@ -383,7 +386,7 @@ int choose_viewed_as(SendState& st, Ctx& cx) {
     }
   } else if (!(st.options & kSendOnlySelf)) {
     int status = 0;
-    sob* s = refer_to(st.obj_name.c_str(), st.obj_world.c_str(), 0, 0, 0, &status);
+    sob* s = refer_to(st.obj_name.c_str(), st.obj_world.c_str(), st.obj_handle, 0, 0, &status);
     PropValue pv;
     if (s != nullptr && getprop(nullptr, s, kKindSlot, ".vas", 0, false, 0, 0, &pv) == kPropFound &&
         pv.second != nullptr && is_name_like(pv.second) && pv.second->tep != nullptr) {
@@ -540,6 +543,7 @@ int method_send(Val** result, SendParts& parts, Val* selector, Val* arguments, B
       if (o == nullptr) continue;
       st.obj_name = o->name;
       st.obj_world = o->world;
+      st.obj_handle = cache_handle(o);
       Val* cell = new_text(T_NAME, id_of(o->name, o->world).c_str(), cx.sp);
       if (cell == nullptr) return 1;
       st.receiver = st.self = cell;

@@ -90,6 +90,7 @@ void Wstg::release() {
   nbtab.clear();
   awtab.clear();
   prop_places.clear();
+  prop_places_complete = false;
   ++aw_generation;
   aw_chains.clear();
 }

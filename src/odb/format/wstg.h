@@ -127,15 +127,18 @@ struct Wstg {
   int32_t dense_table[kObjectsPerWstg] = {};
   std::vector<std::unique_ptr<PropertyBlock>> pblocks;  // [0] is the embedded block
   Nbtab nbtab;
-  // In memory only: where a property name of each kind (m, d, w) was last found, as
-  // {block, entry} pairs (-1: not known). A place is a hint, checked against the entry before
-  // it is believed, so that no change of the blocks has to keep it up to date.
+  // In memory only: where the property name of each kind (m, d, w) is, as {block, entry}
+  // pairs (-1: none). A place is checked against its entry before it is believed (entries
+  // given back leave stale places); while `prop_places_complete`, every entry in use has its
+  // place here, so a name without one is known to be absent. Built on the first search after
+  // a reload; every entry taken is entered (tree_note_prop_place).
   struct PlaceHash {
     using is_transparent = void;
     std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
   };
   mutable std::unordered_map<std::string, std::array<int32_t, 6>, PlaceHash, std::equal_to<>>
       prop_places;
+  mutable bool prop_places_complete = false;
   // In memory only: for Awtab chains walked since the last removal from any chain, reset of a
   // record or reload of this Wstg (each advances `aw_generation`), the chain's last entry and
   // the "world name" keys of its entries, kept up to date by every append, so that appending

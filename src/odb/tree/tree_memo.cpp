@@ -12,7 +12,7 @@
 namespace quarn {
 namespace {
 
-constexpr std::size_t kMaxRemembered = 4096;
+constexpr std::size_t kMaxRemembered = 8192;
 
 struct Answer {
   int32_t code = 0;
@@ -142,10 +142,13 @@ void tree_memo_note(int32_t code_in, int32_t result_in, const std::string& key, 
   // A world error comes back with code 31 (the queries remembered here have other codes).
   if (key.empty() || r.code == kCodeWorldError || r.result < -3) return;
   Memo& m = memo();
-  if (m.filled_in != m.generation || m.answers.size() >= kMaxRemembered) {
+  if (m.filled_in != m.generation) {
     m.answers.clear();
     m.filled_in = m.generation;
   }
+  // Full: the answers kept stay (a program that cycles through more queries than fit is
+  // still answered for most of them, where starting afresh would answer none).
+  if (m.answers.size() >= kMaxRemembered) return;
   Answer& a = m.answers[key];
   a.code = r.code;
   a.result = r.result;

@@ -213,9 +213,39 @@ static bool place_holds(const Wstg& w, int32_t b, int32_t e, const char* name, u
   return t != nullptr && std::strcmp(t, name) == 0;
 }
 
+void note_prop_place(const Wstg& w, const char* name, uint8_t kind, int32_t block, int32_t entry) {
+  int slot = place_slot(kind);
+  if (slot < 0) return;
+  auto known = w.prop_places.find(std::string_view(name));
+  if (known == w.prop_places.end())
+    known = w.prop_places.emplace(name, std::array<int32_t, 6>{-1, -1, -1, -1, -1, -1}).first;
+  known->second[slot] = block;
+  known->second[slot + 1] = entry;
+}
+
+// Enters every entry in use, so that the places are complete.
+static void complete_places(const Wstg& w) {
+  w.prop_places.clear();
+  for (std::size_t b = 0; b < w.pblocks.size(); ++b) {
+    const PropertyBlock& pb = *w.pblocks[b];
+    for (int e = 0; e < kObjectsPerWstg; ++e) {
+      if (!pb.entry[e].in_use()) continue;
+      const char* t = w.nbtab.text(pb.entry[e].name);
+      if (t == nullptr) continue;
+      // The first entry of a name and kind in block order is the one a search finds.
+      int slot = place_slot(pb.entry[e].kind);
+      auto known = w.prop_places.find(std::string_view(t));
+      if (slot >= 0 && known != w.prop_places.end() && known->second[slot] >= 0) continue;
+      note_prop_place(w, t, pb.entry[e].kind, static_cast<int32_t>(b), e);
+    }
+  }
+  w.prop_places_complete = true;
+}
+
 bool prop_find(const Wstg& w, const char* name, uint8_t kind, int* block, int* entry) {
   PropertyName p(name);
   int slot = place_slot(kind);
+  if (slot >= 0 && !w.prop_places_complete) complete_places(w);
   auto known = slot >= 0 ? w.prop_places.find(std::string_view(p.text)) : w.prop_places.end();
   if (known != w.prop_places.end()) {
     int32_t b = known->second[slot], e = known->second[slot + 1];
@@ -225,20 +255,18 @@ bool prop_find(const Wstg& w, const char* name, uint8_t kind, int* block, int* e
       return true;
     }
   }
+  if (slot >= 0 && (known == w.prop_places.end() || known->second[slot] < 0))
+    return false;  // complete: no entry of this name and kind
   for (std::size_t b = 0; b < w.pblocks.size(); ++b) {
     int e = w.pblocks[b]->find(w.nbtab, p.text, kind);
     if (e >= 0) {
       *block = static_cast<int>(b);
       *entry = e;
-      if (slot >= 0) {
-        if (known == w.prop_places.end())
-          known = w.prop_places.emplace(p.text, std::array<int32_t, 6>{-1, -1, -1, -1, -1, -1}).first;
-        known->second[slot] = static_cast<int32_t>(b);
-        known->second[slot + 1] = e;
-      }
+      note_prop_place(w, p.text, kind, static_cast<int32_t>(b), e);
       return true;
     }
   }
+  if (known != w.prop_places.end()) known->second[slot] = known->second[slot + 1] = -1;
   return false;
 }
 

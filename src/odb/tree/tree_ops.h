@@ -69,6 +69,8 @@ int init_tree(int32_t first_block);
 // --- World strings -------------------------------------------------------------------------
 // The property entry (block, entry) of `name` with kind letter `kind`, or false.
 bool prop_find(const Wstg& w, const char* name, uint8_t kind, int* block, int* entry);
+// Tells prop_find's places of an entry just taken (PropertyBlock::take).
+void note_prop_place(const Wstg& w, const char* name, uint8_t kind, int32_t block, int32_t entry);
 bool holds_prop(const Wstg& w, int rec, const char* name, uint8_t kind, int32_t* own);
 void wstg_release_name(Wstg& w, NamePos pos);
 void main_release_name(MainWorld& mw, NamePos pos);

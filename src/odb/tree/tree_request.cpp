@@ -62,6 +62,7 @@ void op_intab(TreeRequest& r) {
     NamePos pos;
     if (!w.nbtab.copy(p.text, &pos)) { r.result = -4; return; }
     e = w.pblocks[b]->take(pos, p.text, kind);
+    note_prop_place(w, p.text, kind, b, e);
   }
   PropertyBlock& pb = *w.pblocks[b];
   pb.mask[e] |= record_bit(l.rec);

@@ -61,43 +61,37 @@ Val* eval_variable(Val* cell, Ctx& cx) {
   return slot_of_receiver(text, ref.form == VarForm::Star, cx);
 }
 
-// A `;` cell cut into a temporary list, with what it needs to be restored.
-struct Cut {
-  Val* cell;
-  Val* before;  // the cell in front of the `;` (its next was cleared), or null
-  void* text;
-};
-
-// Sends `(((a b: 1) c: 2) d: 3)` for `(a b: 1 ; c: 2 ; d: 3)`, then restores the cells exactly,
-// so that the same expression can be evaluated again.
+// Sends `(((a b: 1) c: 2) d: 3)` for `(a b: 1 ; c: 2 ; d: 3)`. The nesting is built from
+// copies of the top-level cells, their contents shared, and never by editing the expression:
+// a method body is evaluated where it is stored, and a recursive method evaluates the same
+// cells while an outer call is still evaluating them.
 Val* eval_chained(Val* elements, Block* mark, Ctx& cx) {
-  std::vector<Cut> cuts;
-  Val* start = elements;
-  Val* prev = nullptr;
-  for (Val* c = elements; c != nullptr; prev = c, c = c->next) {
-    if (!is_name(c, ";")) continue;
-    cuts.push_back({c, prev != nullptr && start != c ? prev : nullptr, c->tep});
-    if (start == c) {
-      c->Typ = T_NIL;
-      c->tep = nullptr;
-    } else {
-      if (prev != nullptr) prev->next = nullptr;
-      c->Typ = T_LIST;
-      c->tep = start;
+  Val* start = nullptr;  // the message built so far
+  Val* tail = nullptr;
+  for (Val* c = elements; c != nullptr; c = c->next) {
+    Val* cell = new_nil(cx.sp);
+    if (cell == nullptr) return nullptr;
+    if (is_name(c, ";")) {
+      // What came before becomes one list, the receiver of the rest; a leading `;` gives NIL.
+      if (start != nullptr) {
+        cell->Typ = T_LIST;
+        cell->tep = start;
+      }
+      cell->lenge = 0;
+      start = tail = cell;
+      continue;
     }
-    c->lenge = 0;
-    start = c;
+    cell->Typ = c->Typ;
+    cell->tep = c->tep;
+    cell->lenge = c->lenge;
+    if (start == nullptr) start = cell;
+    else tail->next = cell;
+    tail = cell;
   }
   Val* result = nullptr;
   ++g.msg_depth;
   int rc = send(&result, start, mark, cx);
   --g.msg_depth;
-  for (auto it = cuts.rbegin(); it != cuts.rend(); ++it) {
-    it->cell->Typ = T_NAME;
-    it->cell->tep = it->text;
-    it->cell->lenge = 2;
-    if (it->before != nullptr) it->before->next = it->cell;
-  }
   return rc == 0 ? result : nullptr;
 }
 

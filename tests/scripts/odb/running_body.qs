@@ -1,5 +1,6 @@
 # A method body runs to its end whatever it does to its own method or its owner: it deletes
-# the method, redefines it, or deletes the object that holds it.
+# the method, redefines it, or deletes the object that holds it. A recursive method whose body
+# chains messages with `;` runs the same stored cells in every call.
 (db init:)
 => db
 (W mkw:)
@@ -18,4 +19,10 @@
 => bye:
 (B/W bye:) (B/W bye:)
 => (bye: outlived its owner) NIL
+(A/W am: r: `?n => `((?n >: 0) if: then: (SELF r: (?n -: 1) ; +: 10) else: 0))
+=> r:
+(A/W am: s: `?n => `((?n >: 0) if: then: (SELF s: (?n -: 1) ; +: 1 ; *: 2) else: 1))
+=> s:
+(A/W r: 3) (A/W s: 4) (A/W r: 3)
+=> 30 46 30
 => Object DataBase is updated!

@@ -16,6 +16,10 @@
 //  4. A write-back that fails leaves the record in memory with its save state untouched.
 //  5. An object whose world's object file opens only for reading is never written: its changes
 //     are dropped at swap-out with "File object %s/%s is protected\n".
+//  6. Lookups by name answer from an index of the records entered in Hsob (and a small front
+//     table checked by name); both hold exactly the records that hold an Hsob slot, so they
+//     give the record a walk of its Hsob chain would give. Hsob itself still decides which
+//     slots are claimed and when the table is full.
 #pragma once
 
 #include <cstdint>

@@ -1326,6 +1326,15 @@ std::size_t HeadlessBackend::QueuedAnswers() const {
   return s_->box_answers.size() + s_->file_answers.size() + s_->popup_choices.size() +
          s_->keys.size();
 }
+std::size_t HeadlessBackend::QueuedAnswersOf(AnswerKind kind) const {
+  switch (kind) {
+    case AnswerKind::kBox: return s_->box_answers.size();
+    case AnswerKind::kFile: return s_->file_answers.size();
+    case AnswerKind::kPopup: return s_->popup_choices.size();
+    case AnswerKind::kKey: return s_->keys.size();
+  }
+  return 0;
+}
 void HeadlessBackend::ClearQueuedAnswers() {
   s_->box_answers.clear();
   s_->file_answers.clear();

@@ -79,6 +79,8 @@ class HeadlessBackend final : public Backend {
   void QueuePopupChoice(PopupChoice choice);
   void QueueKey(int key);
   std::size_t QueuedAnswers() const;  // all kinds together
+  enum class AnswerKind { kBox, kFile, kPopup, kKey };
+  std::size_t QueuedAnswersOf(AnswerKind kind) const;
   void ClearQueuedAnswers();
 
   // What is up now (innermost), for answering it while it waits.

@@ -9,7 +9,7 @@ FrontEndChoice ChooseFrontEnd(const FrontEndRequest& request) {
     choice.front_end = FrontEnd::kHeadless;
     return choice;
   }
-  if (request.console) return choice;
+  if (request.console || !request.windows_built) return choice;
   if (!DesktopBackendBuilt()) {
     choice.note = "built without the desktop toolkit";
     return choice;

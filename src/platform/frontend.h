@@ -23,6 +23,7 @@ struct FrontEndRequest {
   bool batch = false;          // -B
   bool console = false;        // --console: stay on the terminal even with a display
   std::string ui_script;       // --ui FILE: a headless session driven by FILE
+  bool windows_built = true;   // a window program exists; without one the run stays on the console
 };
 
 struct FrontEndChoice {

@@ -70,7 +70,4 @@ std::string object_input_prompt(const std::string& object_name);
 // Dispatches a Browser command of this module (900, 901, 902); false for other numbers.
 bool handle_notice_command(platform::WindowHandle browser, int command);
 
-// Registers notice: query: YesNo?: xwin:.
-void register_notice_prims();
-
 }  // namespace quarn

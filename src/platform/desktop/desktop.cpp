@@ -777,9 +777,11 @@ class DesktopBackend final : public Backend {
     sink_->Bind(wxEVT_TIMER, [this](wxTimerEvent& e) {
       auto it = timer_ids_.find(e.GetId());
       if (it == timer_ids_.end()) return;
+      // Queued, so that the toolkit's timer callback returns at once: a handler that runs a
+      // nested loop (a modal dialog) would otherwise stop every timer until it returned.
       Event ev = Make(EventKind::kTimer, it->second.first);
       ev.command = it->second.second;
-      Deliver(ev);
+      Queue(ev);
     });
   }
 
@@ -982,7 +984,8 @@ class DesktopBackend final : public Backend {
       case ControlKind::kEdit:
       case ControlKind::kRichEdit:
         w->Bind(wxEVT_TEXT, [this, h](wxCommandEvent&) { Queue(Make(EventKind::kTextChanged, h)); });
-        w->Bind(wxEVT_TEXT_ENTER, [](wxCommandEvent&) {});  // Return arrives as kKeyDown
+        if (w->HasFlag(wxTE_PROCESS_ENTER))
+          w->Bind(wxEVT_TEXT_ENTER, [](wxCommandEvent&) {});  // Return arrives as kKeyDown
         break;
       case ControlKind::kListBox:
         w->Bind(wxEVT_LISTBOX, [this, h](wxCommandEvent& e) { OnListSelected(h, e.GetSelection()); });

@@ -8,6 +8,7 @@
 #include "core/prims.h"
 #include "core/varl.h"
 #include "host/placement.h"
+#include "host/window_placement.h"
 
 namespace quarn {
 namespace {
@@ -138,23 +139,6 @@ platform::WindowHandle make_control(platform::ControlKind kind, platform::Window
   return platform::CreateWindow(spec);
 }
 
-void centre_over(platform::WindowHandle owner, platform::WindowHandle window) {
-  platform::Rect r = platform::GetWindowRect(window);
-  PlacementRequest place;
-  place.mode = kPlaceCentred;
-  place.window_width = r.width;
-  place.window_height = r.height;
-  if (owner != 0 && platform::IsWindow(owner)) {
-    platform::Size c = platform::GetClientSize(owner);
-    platform::Point origin = platform::ClientToScreen(owner, {0, 0});
-    place.parent_client = ScreenRect{origin.x, origin.y, c.width, c.height};
-  }
-  platform::Rect d = platform::GetDesktopRect();
-  place.desktop = {d.x, d.y, d.width, d.height};
-  Placement p = compute_placement(place, window_cascade());
-  if (p.move) platform::MoveWindow(window, {p.origin.x, p.origin.y, r.width, r.height}, false);
-}
-
 }  // namespace
 
 void set_browser_link(BrowserLink l) { link = std::move(l); }
@@ -199,7 +183,7 @@ bool run_object_input_dialog(platform::WindowHandle owner, const std::string& ob
   make_control(platform::ControlKind::kButton, dialog.window, kObjInputCancel, "Cancel",
                {278, 140, 100, 28});
   platform::SetHandler(dialog.window, [&dialog](const platform::Event& e) { dialog.on_event(e); });
-  centre_over(owner, dialog.window);
+  place_window(owner, dialog.window, 0, kPlaceCentred);
   platform::SetFocus(dialog.edit);
   platform::RunModal(dialog.window);
   platform::DestroyWindow(dialog.window);

@@ -167,6 +167,21 @@ void OnTick(const Event& e) {
       if (list_events.size() < 2 || list_events[0] != "select 0" || list_events[1] != "down 0")
         Fail("list click events: " + (list_events.empty() ? std::string("none") : list_events[0]));
       {
+        list_events.clear();
+        wxUIActionSimulator sim;
+        Point p = ClientToScreen(lists[1], {20, 8});
+        sim.MouseMove(p.x, p.y);
+        sim.MouseDblClick();
+        wxYield();
+        wxMilliSleep(100);
+        wxYield();
+        std::string seen;
+        for (const std::string& ev : list_events) seen += ev + "; ";
+        std::printf("double click: %s\n", seen.c_str());
+        if (seen != "down 0; up 0; double 0; up 0; ")
+          Fail("a double click on the first object row gave: " + seen);
+      }
+      {
         int chosen = TrackPopupMenu(popup, browser, ClientToScreen(lists[0], {30, 40}));
         if (chosen != 0) Fail("the dismissed popup menu returned a command");
       }
@@ -238,6 +253,10 @@ int main(int argc, char** argv) {
       list_events.push_back("select " + std::to_string(e.row));
     if (e.window == lists[1] && e.kind == EventKind::kMouseDown)
       list_events.push_back("down " + std::to_string(e.row));
+    if (e.window == lists[1] && e.kind == EventKind::kMouseUp)
+      list_events.push_back("up " + std::to_string(e.row));
+    if (e.window == lists[1] && e.kind == EventKind::kDoubleClick)
+      list_events.push_back("double " + std::to_string(e.row));
   });
   WindowSpec clock;
   clock.class_name = "Clock";

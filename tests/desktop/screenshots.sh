@@ -6,6 +6,7 @@
 #   screenshots.sh PROGRAM FOLDER
 #
 # Exit status: 0 passed, 1 failed, 77 skipped (no xvfb-run or no ImageMagick).
+# The program itself answers 77 when no display answers.
 set -u
 program="$1"
 folder="$2"
@@ -17,10 +18,15 @@ for tool in xvfb-run import identify compare; do
 done
 rm -rf "$folder"
 mkdir -p "$folder"
-GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1 \
-  xvfb-run -a -s "-screen 0 1280x1024x24" "$program" "$folder"
-rc=$?
-if ((rc == 77)); then exit 77; fi
+# A display that does not answer (an Xvfb of an earlier run still on its way out) is tried
+# again; xvfb-run is there, so a display that never comes is a failure, not a skip.
+for attempt in 1 2 3; do
+  GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1 \
+    xvfb-run -a -s "-screen 0 1280x1024x24" "$program" "$folder"
+  rc=$?
+  if ((rc != 77)); then break; fi
+  sleep 1
+done
 failed=0
 if ((rc != 0)); then
   echo "FAIL: $program exited with status $rc"

@@ -921,7 +921,16 @@ class DesktopBackend final : public Backend {
       } else {
         m.Skip();
       }
-      Queue(Mouse(EventKind::kMouseDown, h, m, MouseButton::kLeft, row));
+      // The second press of a double click also comes as a press; it is dropped when the
+      // double click follows (the toolkit reports both before any queued delivery runs).
+      int seq = ++press_sequence_;
+      last_press_[h] = seq;
+      Event e = Mouse(EventKind::kMouseDown, h, m, MouseButton::kLeft, row);
+      sink_->CallAfter([this, e, seq] {
+        if (second_presses_.erase(seq) != 0) return;
+        if (key_loop_ != nullptr || Find(e.window) == nullptr) return;
+        platform::Deliver(e);
+      });
     });
     w->Bind(wxEVT_LEFT_UP, [this, h](wxMouseEvent& m) {
       m.Skip();
@@ -929,6 +938,7 @@ class DesktopBackend final : public Backend {
     });
     w->Bind(wxEVT_LEFT_DCLICK, [this, h, list](wxMouseEvent& m) {
       if (!list) m.Skip();
+      if (auto it = last_press_.find(h); it != last_press_.end()) second_presses_.insert(it->second);
       Queue(Mouse(EventKind::kDoubleClick, h, m, MouseButton::kLeft, RowUnder(h, m)));
     });
     w->Bind(wxEVT_RIGHT_DOWN, [this, h, list](wxMouseEvent& m) {
@@ -1019,6 +1029,7 @@ class DesktopBackend final : public Backend {
     std::vector<WindowHandle> children = r->children;
     for (WindowHandle c : children) ForgetControl(c);
     KillTimersOf(h);
+    last_press_.erase(h);
     if (Rec* p = Find(r->parent)) std::erase(p->children, h);
     recs_.erase(h);
   }
@@ -1220,6 +1231,9 @@ class DesktopBackend final : public Backend {
   int quit_code_ = 0;
   std::map<std::pair<WindowHandle, int>, std::unique_ptr<wxTimer>> timers_;
   std::map<int, std::pair<WindowHandle, int>> timer_ids_;
+  int press_sequence_ = 0;
+  std::map<WindowHandle, int> last_press_;
+  std::set<int> second_presses_;
   std::unique_ptr<wxEvtHandler> sink_;  // queued deliveries and timers
 };
 

@@ -41,7 +41,7 @@ TEST_F(HostWindowsTest, PlacementMovesTheWindowKeepsItsSizeAndSharesTheCascade) 
   platform::WindowHandle other = Window({0, 0, 50, 50});
   place_window(0, editor, 0, kPlaceCascade);
   EXPECT_EQ(platform::GetWindowRect(editor), (Rect{30, 35, 200, 100}));
-  EXPECT_EQ(platform::GetTopWindows().front(), editor) << "the cascade puts it at the bottom";
+  EXPECT_EQ(backend_.ZOrder().front(), editor) << "the cascade puts it at the bottom";
   place_window(0, other, 200, kPlaceRight);  // advances the cascade too
   EXPECT_EQ(platform::GetWindowRect(other), (Rect{500, 230, 50, 50}));
   place_window(0, editor, 0, kPlaceCascade);

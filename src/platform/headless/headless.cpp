@@ -204,7 +204,8 @@ struct HeadlessBackend::State {
   std::uint32_t next_handle = 1;
   std::map<std::uint32_t, Win> windows;
   std::map<std::uint32_t, Menu> menus;
-  std::vector<WindowHandle> tops;
+  std::vector<WindowHandle> tops;  // creation order
+  std::vector<WindowHandle> z_order;  // bottom first
   WindowHandle focus = kNoHandle;
   std::vector<ModalFrame> modal;
   std::vector<Up*> up;
@@ -298,6 +299,7 @@ WindowHandle HeadlessBackend::CreateWindow(const WindowSpec& spec) {
     w.owner = spec.parent;
     w.visible = (spec.style & kStyleVisible) != 0;
     s_->tops.push_back(h);
+    s_->z_order.push_back(h);
   } else {
     w.parent = spec.parent;
     w.visible = (spec.style & kStyleHidden) == 0;
@@ -329,6 +331,7 @@ void HeadlessBackend::DestroyWindow(WindowHandle h) {
     if (w == nullptr) return;
     if (w->menu != kNoHandle) DestroyMenu(w->menu);
     std::erase(s_->tops, h);
+    std::erase(s_->z_order, h);
   } else if (Win* p = s_->Find(w->parent)) {
     std::erase(p->children, h);
   }
@@ -402,6 +405,7 @@ std::vector<WindowHandle> HeadlessBackend::GetChildren(WindowHandle parent) {
   return p != nullptr ? p->children : std::vector<WindowHandle>{};
 }
 std::vector<WindowHandle> HeadlessBackend::GetTopWindows() { return s_->tops; }
+std::vector<WindowHandle> HeadlessBackend::ZOrder() const { return s_->z_order; }
 void HeadlessBackend::SetUserData(WindowHandle h, std::uintptr_t data) {
   if (Win* w = s_->Find(h)) w->user = data;
 }
@@ -436,13 +440,13 @@ void HeadlessBackend::MoveWindow(WindowHandle h, const Rect& rect, bool) {
 }
 void HeadlessBackend::LowerWindow(WindowHandle h) {
   if (s_->Find(h) == nullptr || s_->Find(h)->kind != ControlKind::kTopWindow) return;
-  std::erase(s_->tops, h);
-  s_->tops.insert(s_->tops.begin(), h);
+  std::erase(s_->z_order, h);
+  s_->z_order.insert(s_->z_order.begin(), h);
 }
 void HeadlessBackend::RaiseWindow(WindowHandle h) {
   if (s_->Find(h) == nullptr || s_->Find(h)->kind != ControlKind::kTopWindow) return;
-  std::erase(s_->tops, h);
-  s_->tops.push_back(h);
+  std::erase(s_->z_order, h);
+  s_->z_order.push_back(h);
 }
 Point HeadlessBackend::ClientToScreen(WindowHandle h, Point p) {
   Point o = s_->ScreenOrigin(h);
@@ -1407,11 +1411,12 @@ const std::string& HeadlessBackend::LastError() const { return s_->last_error; }
 int HeadlessBackend::Now() const { return static_cast<int>(s_->now); }
 
 WindowHandle HeadlessBackend::FindTopWindow(std::string_view name) const {
-  for (auto it = s_->tops.rbegin(); it != s_->tops.rend(); ++it)
-    if (const Win* w = s_->Find(*it); w != nullptr && (w->class_name == name || w->text == name))
-      return *it;
-  // Newest by creation, not by Z order, when the Z order was changed.
-  return kNoHandle;
+  // Handles grow with creation, so the largest is the newest (whatever the Z order).
+  WindowHandle found = kNoHandle;
+  for (WindowHandle h : s_->tops)
+    if (const Win* w = s_->Find(h); w != nullptr && (w->class_name == name || w->text == name))
+      found = std::max(found, h);
+  return found;
 }
 
 namespace {

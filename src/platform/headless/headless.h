@@ -115,7 +115,8 @@ class HeadlessBackend final : public Backend {
   // --- finding and dumping (invariant 5) ------------------------------------------------------
   // The newest live top-level window whose class name or title equals `name`.
   WindowHandle FindTopWindow(std::string_view name) const;
-  // The top-level windows (hidden ones too), oldest first.
+  // The live top-level windows from the bottom of the Z order to the top.
+  std::vector<WindowHandle> ZOrder() const;
   std::string DumpWindow(WindowHandle w) const;
   std::string DumpMenu(MenuHandle menu) const;
   // What is up: the box, file dialog or popup menu (with its items), or "nothing up".

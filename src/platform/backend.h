@@ -32,6 +32,7 @@ class Backend {
   virtual std::string GetText(WindowHandle w) = 0;
   virtual std::string GetClassName(WindowHandle w) = 0;
   virtual ControlKind GetKind(WindowHandle w) = 0;
+  virtual unsigned GetStyle(WindowHandle w) = 0;
   virtual int GetControlId(WindowHandle w) = 0;
   virtual WindowHandle GetParent(WindowHandle w) = 0;
   virtual WindowHandle GetOwner(WindowHandle w) = 0;

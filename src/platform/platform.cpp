@@ -106,6 +106,9 @@ std::string GetClassName(WindowHandle w) {
 ControlKind GetKind(WindowHandle w) {
   return installed != nullptr ? installed->GetKind(w) : ControlKind::kTopWindow;
 }
+unsigned GetStyle(WindowHandle w) {
+  return installed != nullptr ? installed->GetStyle(w) : 0u;
+}
 int GetControlId(WindowHandle w) {
   return installed != nullptr ? installed->GetControlId(w) : 0;
 }

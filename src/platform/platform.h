@@ -190,6 +190,7 @@ void SetText(WindowHandle w, std::string_view text);
 std::string GetText(WindowHandle w);
 std::string GetClassName(WindowHandle w);
 ControlKind GetKind(WindowHandle w);
+unsigned GetStyle(WindowHandle w);  // the StyleBits it was created with
 int GetControlId(WindowHandle w);
 WindowHandle GetParent(WindowHandle w);   // controls: the parent; top-level: kNoHandle
 WindowHandle GetOwner(WindowHandle w);    // top-level windows: the owner

@@ -4,6 +4,8 @@
 //
 //   quarn_screenshots <folder>
 //
+// The Browser-like window is built twice by the same code: on the headless backend first, whose
+// dump is what the logic meant, then on the desktop, whose real widgets must dump the same.
 // Screenshots (the whole screen, with ImageMagick's `import`): welcome.png (a picture window),
 // browser.png (four columns of headers and filled lists with a menu bar), popup.png (a popup
 // menu open over the lists), objinput.png (the object-input dialog of query:). Exit status 0
@@ -18,6 +20,8 @@
 
 #include "host/notice_dialogs.h"
 #include "platform/frontend.h"
+#include "platform/headless/headless.h"
+#include "platform/window_dump.h"
 
 namespace {
 
@@ -37,6 +41,13 @@ WindowHandle lists[4] = {};
 MenuHandle popup = 0;
 std::vector<std::string> list_events;
 std::vector<std::string> sent;
+std::string expected_browser;  // the dump of the same Browser built on the headless backend
+Backend* desktop = nullptr;
+
+std::string WithoutFocus(std::string dump) {
+  for (std::size_t at; (at = dump.find(" focused")) != std::string::npos;) dump.erase(at, 8);
+  return dump;
+}
 
 void Fail(const std::string& what) {
   std::printf("FAIL: %s\n", what.c_str());
@@ -159,6 +170,9 @@ void OnTick(const Event& e) {
     case 2: break;
     case 3:
       Shot("browser.png");
+      if (std::string seen = WithoutFocus(DumpWindowState(*desktop, browser)); seen != expected_browser)
+        Fail("the desktop widgets differ from the headless state:\n" + seen + "expected:\n" +
+             expected_browser);
       ClickAt(lists[1], {20, 8});  // the first row of the object list
       break;
     case 4: break;
@@ -231,6 +245,14 @@ int main(int argc, char** argv) {
     return 2;
   }
   folder = argv[1];
+  {
+    HeadlessBackend headless;
+    InstallBackend(&headless);
+    MakeBrowser();
+    ShowWindow(browser, true);  // as step 1 shows it on the desktop
+    expected_browser = WithoutFocus(headless.DumpWindow(browser));
+    InstallBackend(nullptr);
+  }
   std::string why;
   std::unique_ptr<Backend> backend = MakeDesktopBackend(why);
   if (backend == nullptr) {
@@ -238,6 +260,7 @@ int main(int argc, char** argv) {
     return 77;
   }
   InstallBackend(backend.get());
+  desktop = backend.get();
   quarn::BrowserLink link;
   link.is_up = [] { return true; };
   link.window = [] { return browser; };

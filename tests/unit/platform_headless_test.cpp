@@ -33,6 +33,15 @@ std::string Describe(const Event& e) {
   return "?";
 }
 
+WindowHandle Control(ControlKind kind, const char* text, WindowHandle parent, int id) {
+  WindowSpec spec;
+  spec.kind = kind;
+  spec.text = text;
+  spec.parent = parent;
+  spec.control_id = id;
+  return CreateWindow(spec);
+}
+
 class HeadlessTest : public ::testing::Test {
  protected:
   void SetUp() override { InstallBackend(b_); }
@@ -54,9 +63,9 @@ class HeadlessTest : public ::testing::Test {
     spec.style = kStyleVisible;
     spec.handler = [this](const Event& e) { log_.push_back(Describe(e)); };
     WindowHandle w = CreateWindow(spec);
-    list_ = CreateWindow({ControlKind::kListBox, "", "", w, 9002});
-    edit_ = CreateWindow({ControlKind::kEdit, "", "WORLD", w, 10202});
-    button_ = CreateWindow({ControlKind::kButton, "", "OK", w, 1});
+    list_ = Control(ControlKind::kListBox, "", w, 9002);
+    edit_ = Control(ControlKind::kEdit, "WORLD", w, 10202);
+    button_ = Control(ControlKind::kButton, "OK", w, 1);
     for (const char* row : {"TAVI", "Demo", "zoo"}) ListAppend(list_, row);
     return w;
   }
@@ -190,7 +199,7 @@ TEST_F(HeadlessTest, ModalDialogsRunOnTheSourceAndRefuseOtherWindows) {
   spec.text = "Object [input: x]";
   spec.style = kStyleDialog;
   WindowHandle dialog = CreateWindow(spec);
-  WindowHandle ok = CreateWindow({ControlKind::kDefaultButton, "", "OK", dialog, 1});
+  WindowHandle ok = Control(ControlKind::kDefaultButton, "OK", dialog, 1);
   SetHandler(dialog, [&](const Event& e) {
     if (e.kind == EventKind::kCommand && e.command == 1) EndModal(dialog, 1);
   });
@@ -236,7 +245,7 @@ TEST_F(HeadlessTest, TimersRunOnTheVirtualClockAndDieWithTheirWindow) {
 TEST_F(HeadlessTest, DumpShowsTitleRowsSelectionAndFieldsOnly) {
   WindowHandle w = MakeWindow();
   ListSelect(list_, 1);
-  WindowHandle rich = CreateWindow({ControlKind::kRichEdit, "", "(x gv: y)", w, 1001});
+  WindowHandle rich = Control(ControlKind::kRichEdit, "(x gv: y)", w, 1001);
   EditSetColour(rich, {3, 6}, {0, 128, 0});
   MenuHandle bar = CreateMenuBar();
   MenuHandle file = CreatePopupMenu();

@@ -142,6 +142,7 @@ struct Rec {
   wxWindow* client = nullptr;  // top-level windows: the panel that holds the controls
   std::string class_name;
   int control_id = 0;
+  unsigned style = 0;
   WindowHandle parent = kNoHandle;
   WindowHandle owner = kNoHandle;
   WindowHandler handler;
@@ -196,6 +197,7 @@ class DesktopBackend final : public Backend {
     Rec rec;
     rec.kind = spec.kind;
     rec.control_id = top ? 0 : spec.control_id;
+    rec.style = spec.style;
     rec.handler = spec.handler;
     wxPoint pos(spec.rect.x == kDefault ? wxDefaultCoord : spec.rect.x,
                 spec.rect.y == kDefault ? wxDefaultCoord : spec.rect.y);
@@ -323,6 +325,10 @@ class DesktopBackend final : public Backend {
   ControlKind GetKind(WindowHandle w) override {
     Rec* r = Find(w);
     return r != nullptr ? r->kind : ControlKind::kTopWindow;
+  }
+  unsigned GetStyle(WindowHandle w) override {
+    Rec* r = Find(w);
+    return r != nullptr ? r->style : 0u;
   }
   int GetControlId(WindowHandle w) override {
     Rec* r = Find(w);

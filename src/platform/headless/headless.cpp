@@ -1,5 +1,7 @@
 #include "platform/headless/headless.h"
 
+#include "platform/window_dump.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <map>
@@ -379,6 +381,10 @@ std::string HeadlessBackend::GetClassName(WindowHandle h) {
 ControlKind HeadlessBackend::GetKind(WindowHandle h) {
   const Win* w = s_->Find(h);
   return w != nullptr ? w->kind : ControlKind::kTopWindow;
+}
+unsigned HeadlessBackend::GetStyle(WindowHandle h) {
+  const Win* w = s_->Find(h);
+  return w != nullptr ? w->style : 0u;
 }
 int HeadlessBackend::GetControlId(WindowHandle h) {
   const Win* w = s_->Find(h);
@@ -1421,45 +1427,6 @@ WindowHandle HeadlessBackend::FindTopWindow(std::string_view name) const {
 
 namespace {
 
-void DumpControl(const HeadlessBackend::State& s, const Win& w, std::string& out) {
-  out += "  ";
-  out += w.kind == ControlKind::kDefaultButton ? "default-button" : KindName(w.kind);
-  out += " " + std::to_string(w.control_id);
-  if (w.kind == ControlKind::kPicture) {
-    out += " " + std::to_string(w.picture.width) + "x" + std::to_string(w.picture.height);
-  } else if (IsList(w.kind)) {
-    if (w.kind == ControlKind::kComboBox) out += " " + Quote(w.text);
-    out += ": " + std::to_string(w.rows.size()) + (w.rows.size() == 1 ? " row" : " rows");
-    if (w.selection >= 0) out += ", row " + std::to_string(w.selection) + " selected";
-  } else {
-    out += " " + Quote(w.kind == ControlKind::kEdit && (w.style & kStylePassword)
-                           ? std::string(w.text.size(), '*')
-                           : w.text);
-  }
-  if (w.kind == ControlKind::kCheckBox && w.checked) out += " checked";
-  if (!w.visible) out += " hidden";
-  if (!w.enabled) out += " disabled";
-  if (s.focus == w.handle) out += " focused";
-  out += "\n";
-  if (IsList(w.kind)) {
-    for (std::size_t i = 0; i < w.rows.size(); ++i)
-      out += (static_cast<int>(i) == w.selection ? "  > " : "    ") + std::to_string(i) + " " +
-             w.rows[i] + "\n";
-  }
-  if (w.kind == ControlKind::kRichEdit) {
-    std::size_t i = 0;
-    while (i < w.colours.size()) {
-      std::size_t j = i;
-      while (j < w.colours.size() && w.colours[j] == w.colours[i]) ++j;
-      if (w.colours[i] != Rgb{})
-        out += "    colour " + std::to_string(i) + "-" + std::to_string(j) + " " +
-               std::to_string(w.colours[i].r) + "," + std::to_string(w.colours[i].g) + "," +
-               std::to_string(w.colours[i].b) + "\n";
-      i = j;
-    }
-  }
-}
-
 void DumpItems(const HeadlessBackend::State& s, MenuHandle h, int depth, std::string& out) {
   const Menu* m = s.FindMenu(h);
   if (m == nullptr || depth > 16) return;
@@ -1482,17 +1449,8 @@ void DumpItems(const HeadlessBackend::State& s, MenuHandle h, int depth, std::st
 }  // namespace
 
 std::string HeadlessBackend::DumpWindow(WindowHandle h) const {
-  const Win* w = s_->Find(h);
-  if (w == nullptr) return "no window\n";
-  std::string out = "window " + w->class_name + " " + Quote(w->text);
-  if (!w->visible) out += " hidden";
-  if (!w->enabled) out += " disabled";
-  for (const ModalFrame& f : s_->modal)
-    if (f.dialog == h && !f.ended) out += " modal";
-  out += "\n";
-  for (WindowHandle c : w->children)
-    if (const Win* cw = s_->Find(c)) DumpControl(*s_, *cw, out);
-  return out;
+  // Reading does not change the state; the shared dump reads through the Backend interface.
+  return DumpWindowState(const_cast<HeadlessBackend&>(*this), h);
 }
 
 std::string HeadlessBackend::DumpMenu(MenuHandle menu) const {

@@ -137,6 +137,7 @@ class HeadlessBackend final : public Backend {
   std::string GetText(WindowHandle w) override;
   std::string GetClassName(WindowHandle w) override;
   ControlKind GetKind(WindowHandle w) override;
+  unsigned GetStyle(WindowHandle w) override;
   int GetControlId(WindowHandle w) override;
   WindowHandle GetParent(WindowHandle w) override;
   WindowHandle GetOwner(WindowHandle w) override;

@@ -80,6 +80,15 @@
 //     started from (standard output), in every backend.
 // 12. Single thread: every operation and every event happens on the thread that installed
 //     the backend. Handlers may call any operation, including modal ones (nested loops).
+//
+// Using it (the shape the layers above follow):
+//  - A window is made with CreateWindow and a handler; its controls report to that handler
+//    unless they get their own. A layer keeps its state in plain code and reads and writes the
+//    widgets only through these calls (the humble-dialog rule), so both backends run it alike.
+//  - The application's message loop is an event router (SetEventRouter) followed by
+//    RunEventLoop; modal dialogs are windows run with RunModal and ended with EndModal.
+//  - Tests install the headless backend (headless/headless.h), drive it like a user and read
+//    the state back; whole sessions run from an event script (headless/ui_script.h, README).
 #pragma once
 
 #include <cstdint>

@@ -27,100 +27,80 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/ui_driver.h"
 
 namespace quarn::platform {
 
-// A popup menu choice given ahead: a command number, or a path of item texts ("&new", "&object").
-struct PopupChoice {
-  int command = 0;                 // used when path is empty; 0 dismisses the menu
-  std::vector<std::string> path;
-};
-
-// A message box as it was shown, with the answer it got.
-struct ShownBox {
-  MessageBoxSpec box;
-  BoxAnswer answer = BoxAnswer::kNone;
-};
-
-// A file dialog as it was shown, with its answer (nullopt: cancelled).
-struct ShownFileDialog {
-  FileDialogSpec dialog;
-  bool save = false;
-  std::optional<std::string> answer;
-};
-
-class HeadlessBackend final : public Backend {
+class HeadlessBackend final : public Backend, public UiDriver {
  public:
   HeadlessBackend();
   ~HeadlessBackend() override;
 
   // --- driving: user actions (invariant 2) -------------------------------------------------
-  bool Click(WindowHandle w, MouseButton button = MouseButton::kLeft, unsigned modifiers = 0);
+  bool Click(WindowHandle w, MouseButton button = MouseButton::kLeft, unsigned modifiers = 0) override;
   bool ClickRow(WindowHandle list, int row, MouseButton button = MouseButton::kLeft,
-                unsigned modifiers = 0);
-  bool DoubleClick(WindowHandle w);
-  bool DoubleClickRow(WindowHandle list, int row);
+                unsigned modifiers = 0) override;
+  bool DoubleClick(WindowHandle w) override;
+  bool DoubleClickRow(WindowHandle list, int row) override;
   // Focuses the edit, replaces its whole text (as select-all and typing would), kTextChanged.
-  bool TypeText(WindowHandle edit, std::string_view text);
+  bool TypeText(WindowHandle edit, std::string_view text) override;
   // A key to `w` (kNoHandle: the focused window, else the newest top-level window). When a
   // WaitForKey is waiting, the key answers it instead.
-  bool PressKey(WindowHandle w, int key, char ch = 0);
+  bool PressKey(WindowHandle w, int key, char ch = 0) override;
   // Chooses a command of `w`'s menu bar: by number (searched as ChooseFromMenu does) or by a
   // path of item texts. kMenuOpening goes to `w` for every menu opened on the way.
-  bool ChooseMenuCommand(WindowHandle w, int command);
-  bool ChooseMenuPath(WindowHandle w, const std::vector<std::string>& path);
-  bool RequestClose(WindowHandle w);  // the user clicks the close box: kCloseRequested
-  void AdvanceTime(int milliseconds);
+  bool ChooseMenuCommand(WindowHandle w, int command) override;
+  bool ChooseMenuPath(WindowHandle w, const std::vector<std::string>& path) override;
+  bool RequestClose(WindowHandle w) override;  // the user clicks the close box: kCloseRequested
+  void AdvanceTime(int milliseconds) override;
 
   // --- driving: answers ----------------------------------------------------------------------
   // Answers given ahead, taken by the next operations of their kind (invariant 1).
-  void QueueBoxAnswer(BoxAnswer answer);
-  void QueueFileAnswer(std::optional<std::string> path);
-  void QueuePopupChoice(PopupChoice choice);
+  void QueueBoxAnswer(BoxAnswer answer) override;
+  void QueueFileAnswer(std::optional<std::string> path) override;
+  void QueuePopupChoice(PopupChoice choice) override;
   void QueueKey(int key);
   std::size_t QueuedAnswers() const;  // all kinds together
-  enum class AnswerKind { kBox, kFile, kPopup, kKey };
-  std::size_t QueuedAnswersOf(AnswerKind kind) const;
+  using AnswerKind = platform::AnswerKind;
+  std::size_t QueuedAnswersOf(AnswerKind kind) const override;
   void ClearQueuedAnswers();
 
   // What is up now (innermost), for answering it while it waits.
-  bool BoxIsUp() const;
-  bool FileDialogIsUp() const;
-  bool PopupIsUp() const;
-  bool WaitingForKey() const;
+  bool BoxIsUp() const override;
+  bool FileDialogIsUp() const override;
+  bool PopupIsUp() const override;
+  bool WaitingForKey() const override;
   // Answer what is up; false (LastError) when nothing of that kind is up or the answer does
   // not fit (a button the box has not, an item the menu has not).
-  bool AnswerBox(BoxAnswer answer);
-  bool AnswerFileDialog(std::optional<std::string> path);
-  bool AnswerPopup(const PopupChoice& choice);
-  bool AnswerKey(int key);
+  bool AnswerBox(BoxAnswer answer) override;
+  bool AnswerFileDialog(std::optional<std::string> path) override;
+  bool AnswerPopup(const PopupChoice& choice) override;
+  bool AnswerKey(int key) override;
 
   // The source of further user actions while something modal waits: performs one action and
   // returns true, or returns false when it has no more (then the escape answer is taken).
-  using InputSource = std::function<bool()>;
-  void SetInputSource(InputSource source);
+  void SetInputSource(InputSource source) override;
 
   // --- observing -------------------------------------------------------------------------------
   const std::vector<ShownBox>& BoxLog() const;
   const std::vector<ShownFileDialog>& FileDialogLog() const;
   // Called whenever a box or file dialog has been answered (the event script prints them).
-  using AnswerObserver = std::function<void(const ShownBox*, const ShownFileDialog*)>;
-  void SetAnswerObserver(AnswerObserver observer);
+  void SetAnswerObserver(AnswerObserver observer) override;
   int BeepCount() const;
   // Faults: boxes left unanswered, popup choices that matched no item. TakeFaults empties.
-  std::vector<std::string> TakeFaults();
-  const std::string& LastError() const;
+  std::vector<std::string> TakeFaults() override;
+  const std::string& LastError() const override;
   int Now() const;  // the virtual clock, in milliseconds
 
   // --- finding and dumping (invariant 5) ------------------------------------------------------
   // The newest live top-level window whose class name or title equals `name`.
-  WindowHandle FindTopWindow(std::string_view name) const;
+  WindowHandle FindTopWindow(std::string_view name) const override;
   // The live top-level windows from the bottom of the Z order to the top.
   std::vector<WindowHandle> ZOrder() const;
-  std::string DumpWindow(WindowHandle w) const;
-  std::string DumpMenu(MenuHandle menu) const;
+  std::string DumpWindow(WindowHandle w) const override;
+  std::string DumpMenu(MenuHandle menu) const override;
   // What is up: the box, file dialog or popup menu (with its items), or "nothing up".
-  std::string DumpUp() const;
+  std::string DumpUp() const override;
 
   // --- Backend ---------------------------------------------------------------------------------
   std::string_view Name() const override { return "headless"; }
@@ -219,9 +199,5 @@ class HeadlessBackend final : public Backend {
  private:
   std::unique_ptr<State> s_;
 };
-
-// The one line that the event script prints for an answered box or file dialog, e.g.
-//   box "Bye QUARN" "Update ODB [demo]?" [Yes No] -> Yes
-std::string DescribeAnswered(const ShownBox* box, const ShownFileDialog* file);
 
 }  // namespace quarn::platform

@@ -7,7 +7,6 @@
 namespace quarn::platform {
 namespace {
 
-using AnswerKind = HeadlessBackend::AnswerKind;
 
 // Splits a line into words: blanks separate, double quotes group (with \" \\ \n \t escapes).
 bool SplitWords(const std::string& line, std::vector<std::string>& words, std::string& error) {
@@ -135,7 +134,7 @@ std::string Quote(const std::string& text) {
 
 }  // namespace
 
-UiScript::UiScript(HeadlessBackend& backend, std::string file_name, std::vector<std::string> lines)
+UiScript::UiScript(UiDriver& backend, std::string file_name, std::vector<std::string> lines)
     : backend_(backend), file_name_(std::move(file_name)), lines_(std::move(lines)) {
   on_fault_ = [](const std::string& message) { std::fprintf(stderr, "%s\n", message.c_str()); };
 }
@@ -251,14 +250,14 @@ bool UiScript::Run(std::size_t index) {
 
 WindowHandle UiScript::CurrentWindow(std::string& error) {
   if (window_ == kNoHandle) {
-    if (WindowHandle modal = backend_.GetModalWindow(); modal != kNoHandle) return modal;
-    std::vector<WindowHandle> tops = backend_.GetTopWindows();
+    if (WindowHandle modal = platform::GetModalWindow(); modal != kNoHandle) return modal;
+    std::vector<WindowHandle> tops = platform::GetTopWindows();
     for (auto it = tops.rbegin(); it != tops.rend(); ++it)
-      if (backend_.IsVisible(*it)) return *it;
+      if (platform::IsVisible(*it)) return *it;
     error = "no window is open";
     return kNoHandle;
   }
-  if (!backend_.IsWindow(window_)) {
+  if (!platform::IsWindow(window_)) {
     error = "the window " + Quote(window_name_) + " no longer exists";
     return kNoHandle;
   }
@@ -272,22 +271,21 @@ WindowHandle UiScript::Control(const std::string& word, std::string& error) {
   if (word == "window") return w;
   int id = 0;
   if (ParseInt(word, id)) {
-    if (WindowHandle c = backend_.GetControl(w, id)) return c;
-    error = "the window " + Quote(backend_.GetText(w)) + " has no control " + word;
+    if (WindowHandle c = platform::GetControl(w, id)) return c;
+    error = "the window " + Quote(platform::GetText(w)) + " has no control " + word;
     return kNoHandle;
   }
-  for (WindowHandle c : backend_.GetChildren(w))
-    if (backend_.GetText(c) == word) return c;
-  error = "the window " + Quote(backend_.GetText(w)) + " has no control with the text " + Quote(word);
+  for (WindowHandle c : platform::GetChildren(w))
+    if (platform::GetText(c) == word) return c;
+  error = "the window " + Quote(platform::GetText(w)) + " has no control with the text " + Quote(word);
   return kNoHandle;
 }
 
 namespace {
 
 // A row of a list by position or text ("   son" also matches "son").
-bool FindRow(HeadlessBackend& b, WindowHandle list, const std::string& word, int& row,
-             std::string& error) {
-  int n = b.ListCount(list);
+bool FindRow(WindowHandle list, const std::string& word, int& row, std::string& error) {
+  int n = ListCount(list);
   if (ParseInt(word, row)) {
     if (row >= 0 && row < n) return true;
     error = "the list has " + std::to_string(n) + (n == 1 ? " row" : " rows") + "; there is no row " + word;
@@ -295,7 +293,7 @@ bool FindRow(HeadlessBackend& b, WindowHandle list, const std::string& word, int
   }
   for (int pass = 0; pass < 2; ++pass)
     for (int i = 0; i < n; ++i) {
-      std::string text = b.ListRow(list, i);
+      std::string text = ListRow(list, i);
       if (pass == 1) text.erase(0, text.find_first_not_of(' '));
       if (text == word) {
         row = i;
@@ -349,16 +347,16 @@ bool UiScript::Execute(const std::vector<std::string>& words, bool& is_action) {
       if (!need(2, 2, "show menu")) return Fail(error);
       WindowHandle w = CurrentWindow(error);
       if (w == kNoHandle) return Fail(error);
-      if (backend_.GetWindowMenu(w) == kNoHandle) return Fail("the window has no menu bar");
-      Print(backend_.DumpMenu(backend_.GetWindowMenu(w)));
+      if (platform::GetWindowMenu(w) == kNoHandle) return Fail("the window has no menu bar");
+      Print(backend_.DumpMenu(platform::GetWindowMenu(w)));
     } else if (what == "up") {
       Print(backend_.DumpUp());
     } else if (what == "console") {
       Print("console " + Quote(GetConsoleTitle()) + "\n");
     } else if (what == "windows") {
-      for (WindowHandle w : backend_.GetTopWindows())
-        Print("window " + backend_.GetClassName(w) + " " + Quote(backend_.GetText(w)) +
-              (backend_.IsVisible(w) ? "" : " hidden") + "\n");
+      for (WindowHandle w : platform::GetTopWindows())
+        Print("window " + platform::GetClassName(w) + " " + Quote(platform::GetText(w)) +
+              (platform::IsVisible(w) ? "" : " hidden") + "\n");
     } else {
       return Fail("show what? (nothing, window NAME, menu, up, console, windows)");
     }
@@ -427,7 +425,7 @@ bool UiScript::Execute(const std::vector<std::string>& words, bool& is_action) {
     bool ok = false;
     if (words.size() == 4) {
       int row = -1;
-      if (!FindRow(backend_, c, words[3], row, error)) return Fail(error);
+      if (!FindRow(c, words[3], row, error)) return Fail(error);
       ok = verb == "double-click" ? backend_.DoubleClickRow(c, row)
                                   : backend_.ClickRow(c, row, button, mods);
     } else {

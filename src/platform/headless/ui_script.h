@@ -22,14 +22,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/headless.h"
+#include "platform/ui_driver.h"
 
 namespace quarn::platform {
 
 class UiScript {
  public:
-  // `backend` must be the installed headless backend; it outlives the script.
-  UiScript(HeadlessBackend& backend, std::string file_name, std::vector<std::string> lines);
+  // `driver` drives the installed backend (the headless backend itself, or the desktop's
+  // driver); it outlives the script.
+  UiScript(UiDriver& driver, std::string file_name, std::vector<std::string> lines);
 
   // Reads a script file into lines; false (with `error` set) when it cannot be read.
   static bool Load(const std::string& path, std::vector<std::string>& lines, std::string& error);
@@ -56,7 +57,7 @@ class UiScript {
   using Verb = std::function<bool(const std::vector<std::string>& words, std::string& error)>;
   void AddVerb(const std::string& name, Verb verb) { verbs_[name] = std::move(verb); }
 
-  // Installs this script as the backend's input source and answer printer.
+  // Installs this script as the driver's input source and answer printer.
   void Attach();
 
  private:
@@ -65,13 +66,13 @@ class UiScript {
   bool Fail(const std::string& message);
   bool FailAt(std::size_t line, const std::string& message);
   void Print(const std::string& text);
-  void NoteQueued(HeadlessBackend::AnswerKind kind);
+  void NoteQueued(AnswerKind kind);
   void SyncTaken();
   bool CheckAnswersTaken(std::size_t line, int depth);
   WindowHandle CurrentWindow(std::string& error);
   WindowHandle Control(const std::string& word, std::string& error);
 
-  HeadlessBackend& backend_;
+  UiDriver& backend_;
   std::string file_name_;
   std::vector<std::string> lines_;
   std::size_t next_ = 0;
@@ -88,7 +89,7 @@ class UiScript {
     std::size_t line;
     int depth;
   };
-  std::map<HeadlessBackend::AnswerKind, std::deque<Queued>> queued_;
+  std::map<AnswerKind, std::deque<Queued>> queued_;
 };
 
 }  // namespace quarn::platform

@@ -1,5 +1,6 @@
 #include "platform/headless/headless.h"
 
+#include "platform/menu_choice.h"
 #include "platform/window_dump.h"
 
 #include <algorithm>
@@ -144,17 +145,6 @@ std::string Quote(std::string_view text) {
   }
   out += "\"";
   return out;
-}
-
-std::string WithoutAmpersands(std::string_view text) {
-  std::string out;
-  for (char c : text)
-    if (c != '&') out.push_back(c);
-  return out;
-}
-
-bool ItemTextMatches(const std::string& item, const std::string& wanted) {
-  return item == wanted || WithoutAmpersands(item) == WithoutAmpersands(wanted);
 }
 
 const char* ButtonsText(BoxButtons b) {
@@ -749,136 +739,29 @@ MenuHandle HeadlessBackend::GetWindowMenu(WindowHandle h) {
 // --- resolving menu choices -----------------------------------------------------------------------
 
 namespace {
-
-void SendMenuOpening(HeadlessBackend::State& s, WindowHandle owner, MenuHandle menu) {
-  Event e;
-  e.kind = EventKind::kMenuOpening;
-  e.window = owner;
-  e.top = s.TopOf(owner);
-  e.menu = menu;
-  Deliver(e, true);
+// A choice resolved in `menu` (menu_choice.h); 0 with last_error set when nothing fits.
+int ResolveChoice(HeadlessBackend& b, HeadlessBackend::State& s, MenuHandle menu,
+                  WindowHandle owner, const PopupChoice& choice) {
+  std::string error;
+  int command = ResolveMenuChoice(b, menu, owner, choice, error);
+  if (!error.empty()) s.last_error = error;
+  return command;
 }
-
-// The positions that lead from `h` to an item with `command`, searched in the items present.
-bool PathTo(const HeadlessBackend::State& s, MenuHandle h, int command, std::vector<int>& path,
-            int depth = 0) {
-  const Menu* m = s.FindMenu(h);
-  if (m == nullptr || depth > 16) return false;
-  for (int i = 0; i < static_cast<int>(m->items.size()); ++i) {
-    const MenuItem& item = m->items[i];
-    path.push_back(i);
-    if (item.submenu != kNoHandle) {
-      if (PathTo(s, item.submenu, command, path, depth + 1)) return true;
-    } else if ((item.flags & kMenuSeparator) == 0 && item.command == command) {
-      return true;
-    }
-    path.pop_back();
-  }
-  return false;
-}
-
-// Opens submenus depth-first (each gets kMenuOpening) until one holds `command`.
-bool OpenAndFind(HeadlessBackend::State& s, WindowHandle owner, MenuHandle h, int command,
-                 int depth = 0) {
-  const Menu* m = s.FindMenu(h);
-  if (m == nullptr || depth > 16) return false;
-  std::vector<MenuHandle> subs;
-  for (const MenuItem& item : m->items) {
-    if (item.submenu == kNoHandle && (item.flags & kMenuSeparator) == 0 && item.command == command)
-      return true;
-    if (item.submenu != kNoHandle) subs.push_back(item.submenu);
-  }
-  for (MenuHandle sub : subs) {
-    SendMenuOpening(s, owner, sub);
-    if (OpenAndFind(s, owner, sub, command, depth + 1)) return true;
-  }
-  return false;
-}
-
 }  // namespace
-
-// Resolves a choice in `menu` (already open), sending kMenuOpening for every submenu opened on
-// the way; the command, or 0 with last_error set.
-static int ResolveChoice(HeadlessBackend::State& s, MenuHandle menu, WindowHandle owner,
-                         const PopupChoice& choice) {
-  if (choice.path.empty()) {
-    if (choice.command == 0) return 0;
-    std::vector<int> path;
-    MenuHandle at = menu;
-    if (PathTo(s, menu, choice.command, path)) {
-      for (std::size_t i = 0; i + 1 < path.size(); ++i) {
-        const Menu* m = s.FindMenu(at);
-        if (m == nullptr || path[i] >= static_cast<int>(m->items.size())) break;
-        at = m->items[path[i]].submenu;
-        SendMenuOpening(s, owner, at);
-      }
-    } else if (!OpenAndFind(s, owner, menu, choice.command)) {
-      s.Fail("no menu item has the command " + std::to_string(choice.command));
-      return 0;
-    }
-    const MenuItem* item = nullptr;
-    if (std::vector<int> again; PathTo(s, menu, choice.command, again)) {
-      const Menu* m = s.FindMenu(menu);
-      for (std::size_t i = 0; m != nullptr && i < again.size(); ++i) {
-        item = &m->items[again[i]];
-        m = s.FindMenu(item->submenu);
-      }
-    }
-    if (item == nullptr) {
-      s.Fail("no menu item has the command " + std::to_string(choice.command));
-      return 0;
-    }
-    if (item->flags & kMenuGrey) {
-      s.Fail("the menu item " + Quote(item->text) + " is greyed");
-      return 0;
-    }
-    return item->command;
-  }
-  MenuHandle at = menu;
-  for (std::size_t i = 0; i < choice.path.size(); ++i) {
-    const Menu* m = s.FindMenu(at);
-    const MenuItem* found = nullptr;
-    if (m != nullptr)
-      for (const MenuItem& item : m->items)
-        if ((item.flags & kMenuSeparator) == 0 && ItemTextMatches(item.text, choice.path[i])) {
-          found = &item;
-          break;
-        }
-    if (found == nullptr) {
-      s.Fail("the menu has no item " + Quote(choice.path[i]));
-      return 0;
-    }
-    if (found->flags & kMenuGrey) {
-      s.Fail("the menu item " + Quote(found->text) + " is greyed");
-      return 0;
-    }
-    bool last = i + 1 == choice.path.size();
-    if (found->submenu != kNoHandle) {
-      if (last) {
-        s.Fail("the menu item " + Quote(found->text) + " opens a submenu, not a command");
-        return 0;
-      }
-      at = found->submenu;
-      SendMenuOpening(s, owner, at);
-    } else {
-      if (!last) {
-        s.Fail("the menu item " + Quote(found->text) + " has no submenu");
-        return 0;
-      }
-      return found->command;
-    }
-  }
-  return 0;
-}
 
 int HeadlessBackend::TrackPopupMenu(MenuHandle menu, WindowHandle owner, Point screen) {
   if (s_->FindMenu(menu) == nullptr) return 0;
   s_->pointer = screen;
-  SendMenuOpening(*s_, owner, menu);
+  Event opening;
+  opening.kind = EventKind::kMenuOpening;
+  opening.window = owner;
+  opening.top = s_->TopOf(owner);
+  opening.menu = menu;
+  Deliver(opening, true);
   if (!s_->popup_choices.empty()) {
     PopupChoice choice = std::move(s_->popup_choices.front());
     s_->popup_choices.pop_front();
-    int command = ResolveChoice(*s_, menu, owner, choice);
+    int command = ResolveChoice(*this, *s_, menu, owner, choice);
     if (command == 0 && (choice.command != 0 || !choice.path.empty()))
       s_->faults.push_back(s_->last_error);
     return command;
@@ -1283,7 +1166,7 @@ bool HeadlessBackend::ChooseMenuCommand(WindowHandle h, int command) {
   if (!CanAct(*s_, h)) return false;
   MenuHandle bar = GetWindowMenu(h);
   if (bar == kNoHandle) return s_->Fail(Describe(*s_, h) + " has no menu bar");
-  int chosen = ResolveChoice(*s_, bar, s_->TopOf(h), PopupChoice{command, {}});
+  int chosen = ResolveChoice(*this, *s_, bar, s_->TopOf(h), PopupChoice{command, {}});
   if (chosen == 0) return false;
   Event e;
   e.kind = EventKind::kCommand;
@@ -1299,7 +1182,7 @@ bool HeadlessBackend::ChooseMenuPath(WindowHandle h, const std::vector<std::stri
   if (!CanAct(*s_, h)) return false;
   MenuHandle bar = GetWindowMenu(h);
   if (bar == kNoHandle) return s_->Fail(Describe(*s_, h) + " has no menu bar");
-  int chosen = ResolveChoice(*s_, bar, s_->TopOf(h), PopupChoice{0, path});
+  int chosen = ResolveChoice(*this, *s_, bar, s_->TopOf(h), PopupChoice{0, path});
   if (chosen == 0) return false;
   Event e;
   e.kind = EventKind::kCommand;
@@ -1384,7 +1267,7 @@ bool HeadlessBackend::AnswerPopup(const PopupChoice& choice) {
   if (!PopupIsUp()) return s_->Fail("no popup menu is up");
   Up* up = s_->up.back();
   // The choice may open submenus, whose kMenuOpening handlers must see the popup as still up.
-  int command = ResolveChoice(*s_, up->menu, up->owner, choice);
+  int command = ResolveChoice(*this, *s_, up->menu, up->owner, choice);
   if (command == 0 && (choice.command != 0 || !choice.path.empty())) return false;
   up->command = command;
   up->answered = true;
@@ -1427,25 +1310,6 @@ WindowHandle HeadlessBackend::FindTopWindow(std::string_view name) const {
 
 namespace {
 
-void DumpItems(const HeadlessBackend::State& s, MenuHandle h, int depth, std::string& out) {
-  const Menu* m = s.FindMenu(h);
-  if (m == nullptr || depth > 16) return;
-  std::string indent(2 * depth + 2, ' ');
-  for (const MenuItem& item : m->items) {
-    if (item.flags & kMenuSeparator) {
-      out += indent + "---\n";
-      continue;
-    }
-    out += indent + Quote(item.text);
-    if (item.submenu != kNoHandle) out += " >";
-    else out += " " + std::to_string(item.command);
-    if (item.flags & kMenuGrey) out += " grey";
-    if (item.flags & kMenuChecked) out += " checked";
-    out += "\n";
-    if (item.submenu != kNoHandle) DumpItems(s, item.submenu, depth + 1, out);
-  }
-}
-
 }  // namespace
 
 std::string HeadlessBackend::DumpWindow(WindowHandle h) const {
@@ -1454,10 +1318,7 @@ std::string HeadlessBackend::DumpWindow(WindowHandle h) const {
 }
 
 std::string HeadlessBackend::DumpMenu(MenuHandle menu) const {
-  if (s_->FindMenu(menu) == nullptr) return "no menu\n";
-  std::string out = "menu\n";
-  DumpItems(*s_, menu, 0, out);
-  return out;
+  return DumpMenuItems(const_cast<HeadlessBackend&>(*this), menu);
 }
 
 std::string HeadlessBackend::DumpUp() const {
@@ -1474,9 +1335,8 @@ std::string HeadlessBackend::DumpUp() const {
     case UpKind::kFile:
       return std::string(up->save ? "file-save " : "file-open ") + Quote(up->file.title) + "\n";
     case UpKind::kPopup: {
-      std::string out = "popup\n";
-      DumpItems(*s_, up->menu, 0, out);
-      return out;
+      std::string items = DumpMenuItems(const_cast<HeadlessBackend&>(*this), up->menu);
+      return "popup\n" + items.substr(items.find('\n') + 1);
     }
     case UpKind::kKey:
       return "waiting for a key\n";

@@ -1,6 +1,9 @@
 // The program entry: the command line, the console, start-up, and the read-eval loop on the
 // terminal (the windowed Browser takes over this loop where a display exists).
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cctype>
 
 #include <cstdio>
 #include <cstring>
@@ -16,6 +19,7 @@
 #include "host/window_session.h"
 #include "odb/db/database.h"
 #include "odb/db/odb_catalogue.h"
+#include "platform/desktop/desktop_driver.h"
 #include "platform/frontend.h"
 #include "platform/headless/headless.h"
 #include "platform/headless/ui_script.h"
@@ -26,12 +30,13 @@ constexpr std::size_t kMaxStartFile = 99;
 
 void print_usage(std::FILE* out) {
   std::fprintf(out,
-               "Usage: quarn [-B | --console | --ui SCRIPT] [DATABASE.qrn]\n"
+               "Usage: quarn [-B | --console | --ui SCRIPT | --ui-desktop SCRIPT] [DATABASE.qrn]\n"
                "  -B             batch mode: run the start-up file ($HOME/.tavi) or, without one,\n"
                "                 standard input, then exit\n"
                "  --console      stay on the terminal console even where a display exists\n"
                "  --ui SCRIPT    run the windows without a display, driven by the event script\n"
                "                 SCRIPT (see README.md, \"Driving windows from a file\")\n"
+               "  --ui-desktop SCRIPT  the same on the display, with snapshots\n"
                "  DATABASE.qrn   the database file to start with\n"
                "  --help         show this help and exit\n"
                "  --version      show the version and exit\n"
@@ -84,9 +89,37 @@ int run_windows(const std::string& start_file, const std::string& start_dir) {
   return 0;
 }
 
-// A headless session: the event script is read first, so that a missing file stops the run
-// before anything starts; its first fault ends the process with status 2.
-int run_headless(const std::string& script_path, const std::string& start_file,
+// A snapshot name names a file in the snapshot folder: letters, digits, "-" and "_" only.
+bool valid_snapshot_name(const std::string& name) {
+  if (name.empty() || name.size() > 64) return false;
+  for (char c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_') return false;
+  return true;
+}
+
+// Takes a screenshot of the whole display into $QUARN_SNAPSHOTS/NAME.png (default: the start
+// directory) with ImageMagick's import, run without a shell.
+bool take_snapshot(const std::string& name, const std::string& start_dir, std::string& err) {
+  const char* dir = std::getenv("QUARN_SNAPSHOTS");
+  std::string path = (dir != nullptr && *dir != '\0' ? std::string(dir) : start_dir) + "/" + name + ".png";
+  std::fflush(stdout);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::execlp("import", "import", "-window", "root", path.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int status = 0;
+  if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    err = "the snapshot " + name + " could not be taken (is ImageMagick installed?)";
+    return false;
+  }
+  return true;
+}
+
+// A session driven by an event script, headless or on the desktop. The script is read first,
+// so that a missing file stops the run before anything starts; its first fault ends the
+// process with status 2.
+int run_scripted(bool on_desktop, const std::string& script_path, const std::string& start_file,
                  const std::string& start_dir) {
   std::vector<std::string> lines;
   std::string error;
@@ -94,9 +127,25 @@ int run_headless(const std::string& script_path, const std::string& start_file,
     std::fprintf(stderr, "quarn: %s\n", error.c_str());
     return 2;
   }
-  static quarn::platform::HeadlessBackend backend;
-  quarn::platform::InstallBackend(&backend);
-  static quarn::platform::UiScript script(backend, script_path, std::move(lines));
+  static quarn::platform::HeadlessBackend headless;
+  static std::unique_ptr<quarn::platform::Backend> desktop;
+  static std::unique_ptr<quarn::platform::UiDriver> desktop_driver;
+  quarn::platform::UiDriver* driver = &headless;
+  if (on_desktop) {
+    std::string why;
+    desktop = quarn::platform::MakeDesktopBackend(why);
+    if (desktop != nullptr) desktop_driver = quarn::platform::MakeDesktopDriver(*desktop);
+    if (desktop_driver == nullptr) {
+      std::fprintf(stderr, "quarn: --ui-desktop needs a display: %s\n",
+                   why.empty() ? "the desktop backend is not built" : why.c_str());
+      return 2;
+    }
+    quarn::platform::InstallBackend(desktop.get());
+    driver = desktop_driver.get();
+  } else {
+    quarn::platform::InstallBackend(&headless);
+  }
+  static quarn::platform::UiScript script(*driver, script_path, std::move(lines));
   script.SetFaultHandler([](const std::string& message) {
     std::fflush(stdout);
     std::fprintf(stderr, "%s\n", message.c_str());
@@ -110,6 +159,17 @@ int run_headless(const std::string& script_path, const std::string& start_file,
     quarn::eval_one_shot(words[0]);
     std::fflush(stdout);
     return true;
+  });
+  // Headless, a snapshot is only checked; on the desktop it lets the windows paint first.
+  script.AddVerb("snapshot", [on_desktop, start_dir, driver](const std::vector<std::string>& words,
+                                                             std::string& err) {
+    if (words.size() != 1 || !valid_snapshot_name(words[0])) {
+      err = "usage: snapshot NAME (letters, digits, - and _)";
+      return false;
+    }
+    if (!on_desktop) return true;
+    driver->AdvanceTime(400);
+    return take_snapshot(words[0], start_dir, err);
   });
   script.Attach();
   quarn::console_open();
@@ -125,6 +185,7 @@ int main(int argc, char** argv) {
   quarn::set_stack_base();
   std::string start_file;
   quarn::platform::FrontEndRequest request;
+  bool ui_on_desktop = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
       print_usage(stdout);
@@ -139,11 +200,12 @@ int main(int argc, char** argv) {
       request.batch = true;
     } else if (std::strcmp(argv[i], "--console") == 0) {
       request.console = true;
-    } else if (std::strcmp(argv[i], "--ui") == 0) {
+    } else if (std::strcmp(argv[i], "--ui") == 0 || std::strcmp(argv[i], "--ui-desktop") == 0) {
       if (i + 1 >= argc) {
-        std::fprintf(stderr, "quarn: --ui needs the file of an event script\n");
+        std::fprintf(stderr, "quarn: %s needs the file of an event script\n", argv[i]);
         return 2;
       }
+      ui_on_desktop = std::strcmp(argv[i], "--ui-desktop") == 0;
       request.ui_script = argv[++i];
     } else if (argv[i][0] == '-') {
       std::fprintf(stderr, "quarn: unknown option '%s'\n", argv[i]);
@@ -165,7 +227,7 @@ int main(int argc, char** argv) {
   request.windows_built = quarn::window_program() != nullptr;
   quarn::platform::FrontEndChoice choice = quarn::platform::ChooseFrontEnd(request);
   if (choice.front_end == quarn::platform::FrontEnd::kHeadless)
-    return run_headless(request.ui_script, start_file, start_dir);
+    return run_scripted(ui_on_desktop, request.ui_script, start_file, start_dir);
   std::unique_ptr<quarn::platform::Backend> desktop;
   if (choice.front_end == quarn::platform::FrontEnd::kDesktop) {
     std::string why;

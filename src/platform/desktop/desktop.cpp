@@ -22,15 +22,20 @@
 
 #include <wx/wx.h>
 #include <wx/evtloop.h>
+#include <wx/uiaction.h>
 #include <wx/filename.h>
 #include <wx/log.h>
 
 #include <map>
 #include <memory>
 #include <cstring>
+#include <deque>
 #include <set>
 
+#include "platform/desktop/desktop_driver.h"
 #include "platform/frontend.h"
+#include "platform/menu_choice.h"
+#include "platform/window_dump.h"
 
 namespace quarn::platform {
 namespace {
@@ -164,7 +169,12 @@ struct ModalFrame {
   int code = kModalAborted;
 };
 
+class DesktopDriver;
+
 class DesktopBackend final : public Backend {
+  friend class DesktopDriver;
+  friend std::unique_ptr<UiDriver> MakeDesktopDriver(Backend& desktop);
+
  public:
   DesktopBackend() : sink_(std::make_unique<wxEvtHandler>()) {}
   // Destroys the windows, then ends the toolkit (which the widgets needed until then).
@@ -654,6 +664,11 @@ class DesktopBackend final : public Backend {
     if (r == nullptr || menus_.count(menu) == 0) return 0;
     DeliverMenuOpening(owner, menu);
     if (menus_.count(menu) == 0 || Find(owner) == nullptr) return 0;
+    if (driver_ != nullptr) return DriverPopup(menu, owner, screen);
+    return NativePopup(menu, owner, screen);
+  }
+  int NativePopup(MenuHandle menu, WindowHandle owner, Point screen) {
+    Rec* r = Find(owner);
     std::unique_ptr<wxMenu> built(Build(menu));
     wxWindow* base = r->client != nullptr ? r->client : r->win;
     wxPoint at = base->ScreenToClient(wxPoint(screen.x, screen.y));
@@ -666,6 +681,7 @@ class DesktopBackend final : public Backend {
   // --- boxes and dialogs ----------------------------------------------------------------------------------
 
   BoxAnswer ShowMessageBox(const MessageBoxSpec& box) override {
+    if (driver_ != nullptr) return DriverBox(box);
     long style = 0;
     switch (box.buttons) {
       case BoxButtons::kOk: style |= wxOK; break;
@@ -692,10 +708,10 @@ class DesktopBackend final : public Backend {
   }
 
   std::optional<std::string> ShowFileOpenDialog(const FileDialogSpec& d) override {
-    return FileDialog(d, false);
+    return driver_ != nullptr ? DriverFile(d, false) : FileDialog(d, false);
   }
   std::optional<std::string> ShowFileSaveDialog(const FileDialogSpec& d) override {
-    return FileDialog(d, true);
+    return driver_ != nullptr ? DriverFile(d, true) : FileDialog(d, true);
   }
   void Beep() override { wxBell(); }
 
@@ -703,7 +719,7 @@ class DesktopBackend final : public Backend {
 
   int RunModal(WindowHandle dialog) override {
     Rec* r = Find(dialog);
-    if (r == nullptr) return kModalAborted;
+    if (r == nullptr || DriverEnded()) return kModalAborted;
     wxGUIEventLoop loop;
     modal_.push_back({dialog, &loop, kModalAborted});
     int code = kModalAborted;
@@ -720,6 +736,10 @@ class DesktopBackend final : public Backend {
         break;
       }
     if (Rec* after = Find(dialog)) after->win->Hide();
+    if (DriverEnded()) {
+      code = kModalAborted;
+      DriverExitNext();
+    }
     return code;
   }
   void EndModal(WindowHandle dialog, int code) override {
@@ -752,11 +772,13 @@ class DesktopBackend final : public Backend {
   }
 
   int WaitForKey() override {
+    if (DriverEnded()) return 0;
     wxGUIEventLoop loop;
     key_loop_ = &loop;
     waited_key_ = 0;
     loop.Run();
     key_loop_ = nullptr;
+    if (DriverEnded()) DriverExitNext();
     return waited_key_;
   }
 
@@ -883,6 +905,10 @@ class DesktopBackend final : public Backend {
   template <typename Fill = void (*)(Event&)>
   void Queue(Event e, Fill fill = [](Event&) {}) {
     fill(e);
+    // Under a script driver nobody uses mouse and keys: what the toolkit reports of its own
+    // accord besides timers and sizes comes from the driver's own widget changes, which the
+    // driver reports itself, in the documented order.
+    if (driver_ != nullptr && e.kind != EventKind::kTimer && e.kind != EventKind::kResized) return;
     sink_->CallAfter([this, e] {
       if (key_loop_ != nullptr) return;
       if (Find(e.window) == nullptr) return;
@@ -934,7 +960,7 @@ class DesktopBackend final : public Backend {
       Event e = Mouse(EventKind::kMouseDown, h, m, MouseButton::kLeft, row);
       sink_->CallAfter([this, e, seq] {
         if (second_presses_.erase(seq) != 0) return;
-        if (key_loop_ != nullptr || Find(e.window) == nullptr) return;
+        if (key_loop_ != nullptr || driver_ != nullptr || Find(e.window) == nullptr) return;
         platform::Deliver(e);
       });
     });
@@ -1237,11 +1263,570 @@ class DesktopBackend final : public Backend {
   int quit_code_ = 0;
   std::map<std::pair<WindowHandle, int>, std::unique_ptr<wxTimer>> timers_;
   std::map<int, std::pair<WindowHandle, int>> timer_ids_;
+  DesktopDriver* driver_ = nullptr;
+  bool DriverEnded() const;
+  void DriverExitNext();
+  BoxAnswer DriverBox(const MessageBoxSpec& box);
+  std::optional<std::string> DriverFile(const FileDialogSpec& d, bool save);
+  int DriverPopup(MenuHandle menu, WindowHandle owner, Point screen);
   int press_sequence_ = 0;
   std::map<WindowHandle, int> last_press_;
   std::set<int> second_presses_;
   std::unique_ptr<wxEvtHandler> sink_;  // queued deliveries and timers
 };
+
+// --- the script driver (desktop_driver.h) -------------------------------------------------------
+
+namespace {
+
+const char* AnswerName(BoxAnswer a) {
+  switch (a) {
+    case BoxAnswer::kNone: return "none";
+    case BoxAnswer::kOk: return "OK";
+    case BoxAnswer::kCancel: return "Cancel";
+    case BoxAnswer::kYes: return "Yes";
+    case BoxAnswer::kNo: return "No";
+  }
+  return "none";
+}
+
+const char* ButtonsName(BoxButtons b) {
+  switch (b) {
+    case BoxButtons::kOk: return "[OK]";
+    case BoxButtons::kOkCancel: return "[OK Cancel]";
+    case BoxButtons::kYesNo: return "[Yes No]";
+    case BoxButtons::kYesNoCancel: return "[Yes No Cancel]";
+  }
+  return "[OK]";
+}
+
+bool Fits(BoxButtons buttons, BoxAnswer a) {
+  switch (buttons) {
+    case BoxButtons::kOk: return a == BoxAnswer::kOk;
+    case BoxButtons::kOkCancel: return a == BoxAnswer::kOk || a == BoxAnswer::kCancel;
+    case BoxButtons::kYesNo: return a == BoxAnswer::kYes || a == BoxAnswer::kNo;
+    case BoxButtons::kYesNoCancel:
+      return a == BoxAnswer::kYes || a == BoxAnswer::kNo || a == BoxAnswer::kCancel;
+  }
+  return false;
+}
+
+std::string Quoted(std::string_view text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '\n') out += "\\n";
+    else if (c == '"') out += "\\\"";
+    else if (c == '\\') out += "\\\\";
+    else out.push_back(c);
+  }
+  return out + "\"";
+}
+
+bool ListKind(ControlKind k) { return k == ControlKind::kListBox || k == ControlKind::kComboBox; }
+bool EditKind(ControlKind k) { return k == ControlKind::kEdit || k == ControlKind::kRichEdit; }
+bool Pressable(ControlKind k) {
+  return k == ControlKind::kButton || k == ControlKind::kDefaultButton || k == ControlKind::kCheckBox;
+}
+
+}  // namespace
+
+class DesktopDriver final : public UiDriver {
+ public:
+  explicit DesktopDriver(DesktopBackend& b) : b_(b) {
+    b_.driver_ = this;
+    pump_owner_ = std::make_unique<wxEvtHandler>();
+    pump_ = std::make_unique<wxTimer>(pump_owner_.get());
+    pump_owner_->Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Tick(); });
+  }
+  ~DesktopDriver() override {
+    pump_->Stop();
+    b_.driver_ = nullptr;
+  }
+
+  // --- actions ----------------------------------------------------------------------------------
+
+  bool Click(WindowHandle h, MouseButton button, unsigned mods) override {
+    if (!CanAct(h)) return false;
+    ControlKind kind = b_.GetKind(h);
+    Point pos{4, 4};
+    if (ListKind(kind)) pos = RowPoint(b_.ListCount(h));
+    if (button == MouseButton::kLeft && (ListKind(kind) || EditKind(kind) || Pressable(kind))) Focus(h);
+    if (button == MouseButton::kLeft && kind == ControlKind::kCheckBox && b_.IsWindow(h))
+      b_.SetChecked(h, !b_.IsChecked(h));
+    Mouse(EventKind::kMouseDown, h, button, mods, pos, -1);
+    Mouse(EventKind::kMouseUp, h, button, mods, pos, -1);
+    if (button == MouseButton::kLeft && Pressable(kind) && b_.IsWindow(h)) {
+      Event e = b_.Make(EventKind::kCommand, h);
+      e.command = e.control_id;
+      Deliver(e);
+    }
+    return true;
+  }
+
+  bool ClickRow(WindowHandle h, int row, MouseButton button, unsigned mods) override {
+    if (!CanAct(h)) return false;
+    if (!ListKind(b_.GetKind(h))) return Fail("the control is not a list");
+    int n = b_.ListCount(h);
+    if (row < 0 || row >= n)
+      return Fail("the list has " + std::to_string(n) + " rows; there is no row " + std::to_string(row));
+    if (button == MouseButton::kLeft) {
+      Focus(h);
+      if (b_.IsWindow(h) && b_.ListSelection(h) != row) {
+        b_.ListSelect(h, row);
+        Event e = b_.Make(EventKind::kSelectionChanged, h);
+        e.row = row;
+        Deliver(e);
+      }
+    }
+    Mouse(EventKind::kMouseDown, h, button, mods, RowPoint(row), row);
+    Mouse(EventKind::kMouseUp, h, button, mods, RowPoint(row), row);
+    return true;
+  }
+
+  bool DoubleClick(WindowHandle h) override {
+    if (!Click(h, MouseButton::kLeft, 0)) return false;
+    Mouse(EventKind::kDoubleClick, h, MouseButton::kLeft, 0, {4, 4}, -1);
+    Mouse(EventKind::kMouseUp, h, MouseButton::kLeft, 0, {4, 4}, -1);
+    return true;
+  }
+  bool DoubleClickRow(WindowHandle h, int row) override {
+    if (!ClickRow(h, row, MouseButton::kLeft, 0)) return false;
+    Mouse(EventKind::kDoubleClick, h, MouseButton::kLeft, 0, RowPoint(row), row);
+    Mouse(EventKind::kMouseUp, h, MouseButton::kLeft, 0, RowPoint(row), row);
+    return true;
+  }
+
+  bool TypeText(WindowHandle h, std::string_view text) override {
+    if (!CanAct(h)) return false;
+    if (!EditKind(b_.GetKind(h))) return Fail("the control is not an edit field");
+    if (b_.GetStyle(h) & kStyleReadOnly) return Fail("the edit field is read-only");
+    Focus(h);
+    if (!b_.IsWindow(h)) return true;
+    b_.SetText(h, text);
+    b_.EditSetModified(h, true);
+    Deliver(b_.Make(EventKind::kTextChanged, h));
+    return true;
+  }
+
+  bool PressKey(WindowHandle h, int key, char ch) override {
+    if (WaitingForKey()) return AnswerKey(key);
+    if (h == kNoHandle) h = focus_;
+    if (h == kNoHandle) {
+      std::vector<WindowHandle> tops = b_.GetTopWindows();
+      for (auto it = tops.rbegin(); it != tops.rend() && h == kNoHandle; ++it)
+        if (b_.IsVisible(*it)) h = *it;
+    }
+    if (h == kNoHandle) return Fail("no window can take the key");
+    if (!CanAct(h)) return false;
+    Event e = b_.Make(EventKind::kKeyDown, h);
+    e.key = key;
+    e.ch = ch;
+    Deliver(e);
+    if (!b_.IsWindow(h) || !EditKind(b_.GetKind(h)) || (b_.GetStyle(h) & kStyleReadOnly)) return true;
+    bool changed = false;
+    unsigned style = b_.GetStyle(h);
+    if (key == kKeyBack) {
+      TextRange r = b_.EditGetSelection(h);
+      if (r.start == r.end && r.start > 0) r.start -= 1;
+      if (r.start != r.end) {
+        b_.EditSetSelection(h, r);
+        b_.EditReplaceSelection(h, "");
+        changed = true;
+      }
+    } else if (key == kKeyReturn) {
+      if ((style & kStyleMultiLine) && (style & kStyleWantReturn)) {
+        b_.EditReplaceSelection(h, "\n");
+        changed = true;
+      }
+    } else if (static_cast<unsigned char>(ch) >= 32 && ch != 127) {
+      b_.EditReplaceSelection(h, std::string(1, ch));
+      changed = true;
+    }
+    if (changed) {
+      b_.EditSetModified(h, true);
+      Deliver(b_.Make(EventKind::kTextChanged, h));
+    }
+    return true;
+  }
+
+  bool ChooseMenuCommand(WindowHandle h, int command) override { return Choose(h, {command, {}}); }
+  bool ChooseMenuPath(WindowHandle h, const std::vector<std::string>& path) override {
+    return !path.empty() && Choose(h, {0, path});
+  }
+
+  bool RequestClose(WindowHandle h) override {
+    if (!CanAct(h)) return false;
+    if (b_.GetKind(h) != ControlKind::kTopWindow) return Fail("the control is not a top-level window");
+    Deliver(b_.Make(EventKind::kCloseRequested, h));
+    return true;
+  }
+
+  // Real time passes, the toolkit running meanwhile.
+  void AdvanceTime(int milliseconds) override {
+    bool done = false;
+    wxEvtHandler owner;
+    wxTimer timer(&owner);
+    owner.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+      done = true;
+      Wake();
+    });
+    timer.StartOnce(std::max(milliseconds, 1));
+    sleeping_ = true;  // no further line runs while the time passes
+    Wait([&] { return done; }, false);
+    sleeping_ = false;
+  }
+
+  // --- answers ----------------------------------------------------------------------------------
+
+  void QueueBoxAnswer(BoxAnswer a) override { box_answers_.push_back(a); }
+  void QueueFileAnswer(std::optional<std::string> p) override { file_answers_.push_back(std::move(p)); }
+  void QueuePopupChoice(PopupChoice c) override { popup_choices_.push_back(std::move(c)); }
+  std::size_t QueuedAnswersOf(AnswerKind kind) const override {
+    switch (kind) {
+      case AnswerKind::kBox: return box_answers_.size();
+      case AnswerKind::kFile: return file_answers_.size();
+      case AnswerKind::kPopup: return popup_choices_.size();
+      case AnswerKind::kKey: return 0;
+    }
+    return 0;
+  }
+  bool BoxIsUp() const override { return !up_.empty() && up_.back()->kind == Up::kBox; }
+  bool FileDialogIsUp() const override { return !up_.empty() && up_.back()->kind == Up::kFile; }
+  bool PopupIsUp() const override { return !up_.empty() && up_.back()->kind == Up::kPopup; }
+  bool WaitingForKey() const override { return b_.key_loop_ != nullptr && up_.empty(); }
+
+  bool AnswerBox(BoxAnswer a) override {
+    if (!BoxIsUp()) return Fail("no message box is up");
+    Up* up = up_.back();
+    if (!Fits(up->box.buttons, a))
+      return Fail("the box " + Quoted(up->box.caption) + " has the buttons " + ButtonsName(up->box.buttons) +
+                  ", not " + AnswerName(a));
+    up->box_answer = a;
+    up->answered = true;
+    Wake();
+    return true;
+  }
+  bool AnswerFileDialog(std::optional<std::string> path) override {
+    if (!FileDialogIsUp()) return Fail("no file dialog is up");
+    up_.back()->file_answer = std::move(path);
+    up_.back()->answered = true;
+    Wake();
+    return true;
+  }
+  bool AnswerPopup(const PopupChoice& choice) override {
+    if (!PopupIsUp()) return Fail("no popup menu is up");
+    Up* up = up_.back();
+    std::string error;
+    int command = ResolveMenuChoice(b_, up->menu, up->owner, choice, error);
+    if (!error.empty()) return Fail(error);
+    up->command = command;
+    up->answered = true;
+    DismissPopup();
+    return true;
+  }
+  bool AnswerKey(int key) override {
+    if (!WaitingForKey()) return Fail("no key is waited for");
+    b_.waited_key_ = key;
+    b_.key_loop_->ScheduleExit(0);
+    return true;
+  }
+
+  void SetInputSource(InputSource source) override {
+    source_ = std::move(source);
+    pump_->Start(40);
+  }
+  void SetAnswerObserver(AnswerObserver observer) override { observer_ = std::move(observer); }
+  std::vector<std::string> TakeFaults() override {
+    std::vector<std::string> out = std::move(faults_);
+    faults_.clear();
+    return out;
+  }
+  const std::string& LastError() const override { return last_error_; }
+
+  WindowHandle FindTopWindow(std::string_view name) const override {
+    WindowHandle found = kNoHandle;
+    for (WindowHandle h : b_.tops_)
+      if (b_.GetClassName(h) == name || b_.GetText(h) == name) found = std::max(found, h);
+    return found;
+  }
+  std::string DumpWindow(WindowHandle w) const override { return DumpWindowState(b_, w); }
+  std::string DumpMenu(MenuHandle menu) const override { return DumpMenuItems(b_, menu); }
+  std::string DumpUp() const override {
+    if (up_.empty()) {
+      if (WindowHandle m = b_.GetModalWindow()) return "dialog " + Quoted(b_.GetText(m)) + " is modal\n";
+      if (b_.key_loop_ != nullptr) return "waiting for a key\n";
+      return "nothing up\n";
+    }
+    const Up* up = up_.back();
+    switch (up->kind) {
+      case Up::kBox: {
+        ShownBox shown{up->box, BoxAnswer::kNone};
+        std::string line = DescribeAnswered(&shown, nullptr);
+        return line.substr(0, line.rfind(" -> ")) + "\n";
+      }
+      case Up::kFile:
+        return std::string(up->save ? "file-save " : "file-open ") + Quoted(up->file.title) + "\n";
+      case Up::kPopup: {
+        std::string items = DumpMenuItems(b_, up->menu);
+        return "popup\n" + items.substr(items.find('\n') + 1);
+      }
+    }
+    return "nothing up\n";
+  }
+
+  // --- what the backend asks while the driver is attached --------------------------------------
+
+  BoxAnswer Box(const MessageBoxSpec& box) {
+    ShownBox shown{box, BoxAnswer::kNone};
+    if (!box_answers_.empty()) {
+      shown.answer = box_answers_.front();
+      box_answers_.pop_front();
+      if (!Fits(box.buttons, shown.answer)) {
+        faults_.push_back(std::string("the answer ") + AnswerName(shown.answer) + " does not fit the box " +
+                          Quoted(box.caption) + " " + ButtonsName(box.buttons));
+        shown.answer = EscapeAnswer(box.buttons);
+      }
+    } else {
+      Up up;
+      up.kind = Up::kBox;
+      up.box = box;
+      up_.push_back(&up);
+      Wait([&] { return up.answered; }, true);
+      std::erase(up_, &up);
+      if (up.answered) {
+        shown.answer = up.box_answer;
+      } else {
+        faults_.push_back("the box " + Quoted(box.caption) + " " + Quoted(box.text) + " was not answered");
+        shown.answer = EscapeAnswer(box.buttons);
+      }
+    }
+    if (observer_) observer_(&shown, nullptr);
+    return shown.answer;
+  }
+
+  std::optional<std::string> File(const FileDialogSpec& dialog, bool save) {
+    ShownFileDialog shown{dialog, save, std::nullopt};
+    if (!file_answers_.empty()) {
+      shown.answer = file_answers_.front();
+      file_answers_.pop_front();
+    } else {
+      Up up;
+      up.kind = Up::kFile;
+      up.file = dialog;
+      up.save = save;
+      up_.push_back(&up);
+      Wait([&] { return up.answered; }, true);
+      std::erase(up_, &up);
+      if (up.answered) shown.answer = up.file_answer;
+      else faults_.push_back("the file dialog " + Quoted(dialog.title) + " was not answered");
+    }
+    if (observer_) observer_(nullptr, &shown);
+    return shown.answer;
+  }
+
+  // The popup menu is shown natively while the script's lines run (a snapshot can be taken),
+  // and closed when the script answers it.
+  int Popup(MenuHandle menu, WindowHandle owner, Point screen) {
+    if (!popup_choices_.empty()) {
+      PopupChoice choice = std::move(popup_choices_.front());
+      popup_choices_.pop_front();
+      std::string error;
+      int command = ResolveMenuChoice(b_, menu, owner, choice, error);
+      if (!error.empty()) faults_.push_back(error);
+      return command;
+    }
+    Up up;
+    up.kind = Up::kPopup;
+    up.menu = menu;
+    up.owner = owner;
+    up_.push_back(&up);
+    popup_up_ = true;
+    b_.NativePopup(menu, owner, screen);
+    popup_up_ = false;
+    if (ended_) ExitNext();
+    // Closed by something else than the script (the script ended, or a stray click).
+    if (!up.answered && !ended_) Wait([&] { return up.answered; }, true);
+    std::erase(up_, &up);
+    if (!up.answered) {
+      faults_.push_back("a popup menu was left open");
+      return 0;
+    }
+    return up.command;
+  }
+
+ private:
+  struct Up {
+    enum Kind { kBox, kFile, kPopup } kind = kBox;
+    MessageBoxSpec box;
+    FileDialogSpec file;
+    bool save = false;
+    MenuHandle menu = kNoHandle;
+    WindowHandle owner = kNoHandle;
+    bool answered = false;
+    BoxAnswer box_answer = BoxAnswer::kNone;
+    std::optional<std::string> file_answer;
+    int command = 0;
+  };
+
+  bool Fail(std::string message) {
+    last_error_ = std::move(message);
+    return false;
+  }
+
+  bool CanAct(WindowHandle h) {
+    if (!b_.IsWindow(h)) return Fail("no such window");
+    if (!up_.empty()) {
+      const Up* up = up_.back();
+      switch (up->kind) {
+        case Up::kBox: return Fail("the box " + Quoted(up->box.caption) + " is up: answer it first");
+        case Up::kFile: return Fail("the file dialog " + Quoted(up->file.title) + " is up: answer it first");
+        case Up::kPopup: return Fail("a popup menu is up: pick from it first");
+      }
+    }
+    if (b_.key_loop_ != nullptr) return Fail("a key is waited for: press one first");
+    for (WindowHandle w = h; w != kNoHandle; w = b_.GetParent(w)) {
+      if (!b_.IsVisible(w)) return Fail("the window is hidden");
+      if (b_.GetKind(w) == ControlKind::kTopWindow) break;
+    }
+    WindowHandle modal = b_.GetModalWindow();
+    WindowHandle top = b_.GetTopWindow(h);
+    if (modal != kNoHandle) {
+      bool inside = false;
+      for (WindowHandle t = top; t != kNoHandle; t = b_.GetOwner(t)) inside |= t == modal;
+      if (!inside) return Fail("the dialog " + Quoted(b_.GetText(modal)) + " is modal: the window cannot be used now");
+    }
+    for (WindowHandle w = h; w != kNoHandle; w = b_.GetParent(w))
+      if (!b_.IsEnabled(w)) return Fail("the window is disabled");
+    return true;
+  }
+
+  static Point RowPoint(int row) { return {4, row * 16 + 8}; }
+
+  void Deliver(const Event& e) { platform::Deliver(e); }
+
+  void Mouse(EventKind kind, WindowHandle h, MouseButton button, unsigned mods, Point pos, int row) {
+    if (!b_.IsWindow(h)) return;
+    Event e = b_.Make(kind, h);
+    e.button = button;
+    e.modifiers = mods;
+    e.pos = pos;
+    e.screen = b_.ClientToScreen(h, pos);
+    e.row = row;
+    Deliver(e);
+  }
+
+  // Focus moves as a click moves it: kFocusLost, then kFocusGained, both reported here.
+  void Focus(WindowHandle h) {
+    if (focus_ == h) return;
+    WindowHandle old = focus_;
+    focus_ = h;
+    b_.SetFocus(h);
+    if (b_.IsWindow(old)) Deliver(b_.Make(EventKind::kFocusLost, old));
+    if (b_.IsWindow(h) && focus_ == h) Deliver(b_.Make(EventKind::kFocusGained, h));
+  }
+
+  bool Choose(WindowHandle h, const PopupChoice& choice) {
+    if (!CanAct(h)) return false;
+    MenuHandle bar = b_.GetWindowMenu(h);
+    if (bar == kNoHandle) return Fail("the window has no menu bar");
+    std::string error;
+    WindowHandle top = b_.GetTopWindow(h);
+    int command = ResolveMenuChoice(b_, bar, top, choice, error);
+    if (command == 0) return Fail(error.empty() ? "nothing was chosen" : error);
+    Event e = b_.Make(EventKind::kCommand, top);
+    e.command = command;
+    Deliver(e);
+    return true;
+  }
+
+  // Runs the toolkit in a nested loop until `done` (or, when `until_end`, the script ended).
+  void Wait(const std::function<bool()>& done, bool until_end) {
+    while (!done() && !(until_end && ended_)) {
+      wxGUIEventLoop loop;
+      waits_.push_back(&loop);
+      loop.Run();
+      waits_.pop_back();
+      if (ended_) ExitNext();
+    }
+  }
+  void Wake() {
+    if (!waits_.empty()) waits_.back()->ScheduleExit(0);
+  }
+
+  void DismissPopup() {
+    if (!popup_up_) return;
+    pump_owner_->CallAfter([] {
+      wxUIActionSimulator sim;
+      sim.Char(WXK_ESCAPE);
+    });
+  }
+
+  // One script line per idle time; lines that answer something modal run inside its loop.
+  void Tick() {
+    if (scheduled_ || ended_ || sleeping_ || !source_) return;
+    scheduled_ = true;
+    pump_owner_->CallAfter([this] {
+      scheduled_ = false;
+      if (ended_) return;
+      if (!source_()) End();
+    });
+  }
+
+  // The script ended (or failed): everything that waits gets its escape answer. Only the
+  // innermost loop may be told to exit; each loop of ours that returns then ends the next one
+  // (ExitNext), down to the main loop. Modal dialogs end with kModalAborted, the main loop 0.
+  void End() {
+    ended_ = true;
+    pump_->Stop();
+    DismissPopup();
+    for (ModalFrame& f : b_.modal_)
+      if (f.loop != nullptr) f.code = kModalAborted;
+    b_.quit_requested_ = true;
+    b_.quit_code_ = 0;
+    ExitNext();
+  }
+
+ public:
+  bool Ended() const { return ended_; }
+  void ExitNext() {
+    if (wxEventLoopBase* active = wxEventLoopBase::GetActive()) active->ScheduleExit(0);
+  }
+
+ private:
+  DesktopBackend& b_;
+  std::unique_ptr<wxEvtHandler> pump_owner_;
+  std::unique_ptr<wxTimer> pump_;
+  InputSource source_;
+  AnswerObserver observer_;
+  bool scheduled_ = false;
+  bool ended_ = false;
+  bool popup_up_ = false;
+  bool sleeping_ = false;
+  WindowHandle focus_ = kNoHandle;
+  std::vector<Up*> up_;
+  std::vector<wxGUIEventLoop*> waits_;
+  std::deque<BoxAnswer> box_answers_;
+  std::deque<std::optional<std::string>> file_answers_;
+  std::deque<PopupChoice> popup_choices_;
+  std::vector<std::string> faults_;
+  std::string last_error_;
+};
+
+bool DesktopBackend::DriverEnded() const { return driver_ != nullptr && driver_->Ended(); }
+void DesktopBackend::DriverExitNext() { driver_->ExitNext(); }
+BoxAnswer DesktopBackend::DriverBox(const MessageBoxSpec& box) { return driver_->Box(box); }
+std::optional<std::string> DesktopBackend::DriverFile(const FileDialogSpec& d, bool save) {
+  return driver_->File(d, save);
+}
+int DesktopBackend::DriverPopup(MenuHandle menu, WindowHandle owner, Point screen) {
+  return driver_->Popup(menu, owner, screen);
+}
+
+std::unique_ptr<UiDriver> MakeDesktopDriver(Backend& desktop) {
+  auto* b = dynamic_cast<DesktopBackend*>(&desktop);
+  if (b == nullptr || b->driver_ != nullptr) return nullptr;
+  return std::make_unique<DesktopDriver>(*b);
+}
 
 namespace {
 

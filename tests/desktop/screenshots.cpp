@@ -8,7 +8,9 @@
 // dump is what the logic meant, then on the desktop, whose real widgets must dump the same.
 // Screenshots (the whole screen, with ImageMagick's `import`): welcome.png (a picture window),
 // browser.png (four columns of headers and filled lists with a menu bar), popup.png (a popup
-// menu open over the lists), objinput.png (the object-input dialog of query:). Exit status 0
+// menu open over the lists), objinput.png (the object-input dialog of query:). Then one event
+// script runs on both backends and must give the same transcript; it takes
+// session-popup.png while its popup menu is up. Exit status 0
 // when every step worked, 1 otherwise (each failure is printed), 77 when no display answers.
 #include <wx/uiaction.h>
 #include <wx/wx.h>
@@ -19,7 +21,9 @@
 #include <vector>
 
 #include "host/notice_dialogs.h"
+#include "platform/desktop/desktop_driver.h"
 #include "platform/frontend.h"
+#include "platform/headless/ui_script.h"
 #include "platform/headless/headless.h"
 #include "platform/window_dump.h"
 
@@ -237,6 +241,67 @@ void OnTick(const Event& e) {
   }
 }
 
+// --- the same event script on both backends ----------------------------------------------------
+
+// What the session's Browser does: a popup menu on a right click in the world list, a question
+// on "&Save", a filter on Return in the object header; each shows its outcome in a header.
+void SessionHandler(const Event& e) {
+  WindowHandle world_header = GetControl(browser, 10202);
+  if (e.kind == EventKind::kMouseUp && e.button == MouseButton::kRight && e.window == lists[0]) {
+    int chosen = TrackPopupMenu(popup, browser, e.screen);
+    SetText(world_header, "chose " + std::to_string(chosen));
+  } else if (e.kind == EventKind::kCommand && e.command == 40011) {
+    BoxAnswer a = ShowMessageBox({browser, "Save the database?", "QUARN", BoxButtons::kYesNo,
+                                  BoxIcon::kQuestion});
+    SetText(world_header, a == BoxAnswer::kYes ? "saved" : "not saved");
+  } else if (e.kind == EventKind::kKeyDown && e.key == kKeyReturn && e.control_id == 10203) {
+    SetText(e.window, "filter " + GetText(e.window));
+  }
+}
+
+const std::vector<std::string> kSession = {
+    "window TaviWClass",
+    "click 9003 row cat",
+    "right-click 9002 row 2",
+    "show up",
+    "shot session-popup",
+    "pick \"&permit\" \"&read\"",
+    "choose \"&File\" \"&Save\"",
+    "answer no",
+    "type 10203 \"a*\"",
+    "key 10203 return",
+    "show",
+};
+
+// Runs kSession on the installed backend through `driver`; its transcript.
+std::string RunSession(UiDriver& driver) {
+  MakeBrowser();
+  ShowWindow(browser, true);
+  SetHandler(browser, SessionHandler);
+  std::FILE* out = std::tmpfile();
+  UiScript script(driver, "session.ui", kSession);
+  script.SetOutput(out);
+  script.SetFaultHandler([](const std::string& m) { Fail("session: " + m); });
+  bool on_desktop = desktop != nullptr;
+  script.AddVerb("shot", [on_desktop, &driver](const std::vector<std::string>& words, std::string&) {
+    if (on_desktop) {
+      driver.AdvanceTime(500);
+      Shot((words.at(0) + ".png").c_str());
+    }
+    return true;
+  });
+  script.Attach();
+  RunEventLoop();
+  script.Finish();
+  DestroyWindow(browser);
+  std::rewind(out);
+  std::string text;
+  char buf[512];
+  while (std::size_t n = std::fread(buf, 1, sizeof buf, out)) text.append(buf, n);
+  std::fclose(out);
+  return WithoutFocus(text);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -245,12 +310,15 @@ int main(int argc, char** argv) {
     return 2;
   }
   folder = argv[1];
+  std::string expected_session;
   {
     HeadlessBackend headless;
     InstallBackend(&headless);
     MakeBrowser();
     ShowWindow(browser, true);  // as step 1 shows it on the desktop
     expected_browser = WithoutFocus(headless.DumpWindow(browser));
+    DestroyWindow(browser);
+    expected_session = RunSession(headless);
     InstallBackend(nullptr);
   }
   std::string why;
@@ -287,6 +355,18 @@ int main(int argc, char** argv) {
   WindowHandle ticker = CreateWindow(clock);
   SetTimer(ticker, kTick, kTickMs);
   int rc = RunEventLoop();
+  DestroyWindow(ticker);
+  if (browser != 0 && IsWindow(browser)) DestroyWindow(browser);
+  // The same session on the real widgets must give the same transcript.
+  if (std::unique_ptr<UiDriver> driver = MakeDesktopDriver(*backend)) {
+    std::string seen = RunSession(*driver);
+    if (seen != expected_session)
+      Fail("the session on the desktop differs:\n" + seen + "headless:\n" + expected_session);
+    else
+      std::printf("the session gave the same transcript on both backends\n");
+  } else {
+    Fail("no desktop driver");
+  }
   quarn::set_browser_link({});
   InstallBackend(nullptr);
   backend.reset();

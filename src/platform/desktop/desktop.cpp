@@ -900,6 +900,13 @@ class DesktopBackend final : public Backend {
     return e;
   }
 
+  // Runs `f` when the toolkit is idle; nothing once the backend is being taken down (the
+  // toolkit's own clean-up still reports to widgets that are going).
+  template <typename F>
+  void Later(F f) {
+    if (sink_ != nullptr) sink_->CallAfter(std::move(f));
+  }
+
   // Delivers after the toolkit's own handling (invariant 4); dropped when the window is gone or
   // while a WaitForKey waits.
   template <typename Fill = void (*)(Event&)>
@@ -909,7 +916,7 @@ class DesktopBackend final : public Backend {
     // accord besides timers and sizes comes from the driver's own widget changes, which the
     // driver reports itself, in the documented order.
     if (driver_ != nullptr && e.kind != EventKind::kTimer && e.kind != EventKind::kResized) return;
-    sink_->CallAfter([this, e] {
+    Later([this, e] {
       if (key_loop_ != nullptr) return;
       if (Find(e.window) == nullptr) return;
       platform::Deliver(e);
@@ -958,7 +965,7 @@ class DesktopBackend final : public Backend {
       int seq = ++press_sequence_;
       last_press_[h] = seq;
       Event e = Mouse(EventKind::kMouseDown, h, m, MouseButton::kLeft, row);
-      sink_->CallAfter([this, e, seq] {
+      Later([this, e, seq] {
         if (second_presses_.erase(seq) != 0) return;
         if (key_loop_ != nullptr || driver_ != nullptr || Find(e.window) == nullptr) return;
         platform::Deliver(e);
@@ -997,7 +1004,7 @@ class DesktopBackend final : public Backend {
       f.Skip();
       if (list) {
         Find(h)->selection_before_focus = ListSelection(h);
-        sink_->CallAfter([this, h] {
+        Later([this, h] {
           if (Rec* rec = Find(h)) rec->selection_before_focus = -2;
         });
       }
@@ -1212,7 +1219,7 @@ class DesktopBackend final : public Backend {
     Fill(menu, h);
     if (bars_dirty_) {
       bars_dirty_ = false;
-      sink_->CallAfter([this] { Changed(kNoHandle); });
+      Later([this] { Changed(kNoHandle); });
     }
   }
 

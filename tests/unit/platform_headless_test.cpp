@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/headless/headless.h"
 #include "platform/headless/ui_script.h"
+#include "platform/frontend.h"
 
 namespace quarn::platform {
 namespace {
@@ -358,6 +360,34 @@ TEST_F(UiScriptTest, AFaultInsideAModalWaitEndsTheSessionWithoutRunningLaterLine
   EXPECT_EQ(script_->Error(), "t.ui:2: the window \"Test\" has no control 4711");
   EXPECT_EQ(log_.back(), "no update") << "the waiting box got its escape answer";
   Output();
+}
+
+}  // namespace
+}  // namespace quarn::platform
+
+namespace quarn::platform {
+namespace {
+
+TEST(FrontEnd, TheConsoleUnlessWindowsCanOpen) {
+  struct Case {
+    FrontEndRequest request;
+    FrontEnd expected;
+  } cases[] = {
+      {{true, false, "", true}, FrontEnd::kConsole},          // -B
+      {{false, false, "s.ui", false}, FrontEnd::kHeadless},   // --ui, even without a window program
+      {{false, true, "", true}, FrontEnd::kConsole},          // --console
+      {{false, false, "", false}, FrontEnd::kConsole},        // no window program
+  };
+  for (const Case& c : cases) EXPECT_EQ(ChooseFrontEnd(c.request).front_end, c.expected);
+  // Without a display the console is chosen, and why is said.
+  const char* display = std::getenv("DISPLAY");
+  std::string saved = display != nullptr ? display : "";
+  ::unsetenv("DISPLAY");
+  ::unsetenv("WAYLAND_DISPLAY");
+  FrontEndChoice none = ChooseFrontEnd({false, false, "", true});
+  EXPECT_EQ(none.front_end, FrontEnd::kConsole);
+  EXPECT_FALSE(none.note.empty());
+  if (display != nullptr) ::setenv("DISPLAY", saved.c_str(), 1);
 }
 
 }  // namespace

@@ -129,14 +129,14 @@ struct ObjectInputDialog {
 platform::WindowHandle make_control(platform::ControlKind kind, platform::WindowHandle parent,
                                     int id, const std::string& text, platform::Rect rect,
                                     unsigned style = 0) {
-  platform::WindowSpec spec;
-  spec.kind = kind;
-  spec.parent = parent;
-  spec.control_id = id;
-  spec.text = text;
-  spec.rect = rect;
-  spec.style = style;
-  return platform::CreateWindow(spec);
+  platform::WindowSpec desc;
+  desc.kind = kind;
+  desc.parent = parent;
+  desc.control_id = id;
+  desc.text = text;
+  desc.rect = rect;
+  desc.style = style;
+  return platform::CreateWindow(desc);
 }
 
 }  // namespace
@@ -163,13 +163,13 @@ bool run_object_input_dialog(platform::WindowHandle owner, const std::string& ob
                              const std::string& prompt) {
   ObjectInputDialog dialog;
   dialog.object = object;
-  platform::WindowSpec spec;
-  spec.class_name = kObjInputClass;
-  spec.text = "Object [input: " + object + "]";
-  spec.parent = owner;
-  spec.rect = {platform::kDefault, platform::kDefault, 392, 186};
-  spec.style = platform::kStyleDialog | platform::kStyleCaption | platform::kStyleSysMenu;
-  dialog.window = platform::CreateWindow(spec);
+  platform::WindowSpec desc;
+  desc.class_name = kObjInputClass;
+  desc.text = "Object [input: " + object + "]";
+  desc.parent = owner;
+  desc.rect = {platform::kDefault, platform::kDefault, 392, 186};
+  desc.style = platform::kStyleDialog | platform::kStyleCaption | platform::kStyleSysMenu;
+  dialog.window = platform::CreateWindow(desc);
   if (dialog.window == 0) return false;
   make_control(platform::ControlKind::kStatic, dialog.window, kObjInputPrompt, prompt,
                {14, 10, 364, 40});

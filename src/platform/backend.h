@@ -21,7 +21,7 @@ class Backend {
   // The handler of `w`, or null when it has none (or `w` is not a window).
   virtual const WindowHandler* HandlerOf(WindowHandle w) const = 0;
   virtual void SetHandler(WindowHandle w, WindowHandler handler) = 0;
-  virtual WindowHandle CreateWindow(const WindowSpec& spec) = 0;
+  virtual WindowHandle CreateWindow(const WindowSpec& desc) = 0;
   virtual void DestroyWindow(WindowHandle w) = 0;
   virtual bool IsWindow(WindowHandle w) = 0;
   virtual void ShowWindow(WindowHandle w, bool show) = 0;

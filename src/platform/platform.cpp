@@ -73,8 +73,8 @@ void SetConsoleTitle(std::string_view title) { console_title.assign(title); }
 std::string GetConsoleTitle() { return console_title; }
 
 // --- forwarding -------------------------------------------------------------------------------
-WindowHandle CreateWindow(const WindowSpec& spec) {
-  return installed != nullptr ? installed->CreateWindow(spec) : kNoHandle;
+WindowHandle CreateWindow(const WindowSpec& desc) {
+  return installed != nullptr ? installed->CreateWindow(desc) : kNoHandle;
 }
 void DestroyWindow(WindowHandle w) {
   if (installed != nullptr) installed->DestroyWindow(w);

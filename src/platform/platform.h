@@ -184,7 +184,7 @@ struct WindowSpec {
 };
 
 // Null handle when the window cannot be made (unknown parent, a control without a parent).
-WindowHandle CreateWindow(const WindowSpec& spec);
+WindowHandle CreateWindow(const WindowSpec& desc);
 void DestroyWindow(WindowHandle w);
 bool IsWindow(WindowHandle w);
 void SetHandler(WindowHandle w, WindowHandler handler);

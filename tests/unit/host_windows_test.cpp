@@ -27,11 +27,11 @@ class HostWindowsTest : public ::testing::Test {
     platform::InstallBackend(nullptr);
   }
   platform::WindowHandle Window(Rect r, platform::WindowHandle owner = 0) {
-    platform::WindowSpec spec;
-    spec.text = "w";
-    spec.rect = r;
-    spec.parent = owner;
-    return platform::CreateWindow(spec);
+    platform::WindowSpec desc;
+    desc.text = "w";
+    desc.rect = r;
+    desc.parent = owner;
+    return platform::CreateWindow(desc);
   }
   platform::HeadlessBackend backend_;
 };

@@ -19,11 +19,11 @@ class NoticeTest : public testing_support::InterpreterTest {
   void SetUp() override {
     InterpreterTest::SetUp();
     platform::InstallBackend(&backend_);
-    platform::WindowSpec spec;
-    spec.class_name = "TaviWClass";
-    spec.text = "QUARN Browser";
-    spec.style = platform::kStyleVisible;
-    browser_ = platform::CreateWindow(spec);
+    platform::WindowSpec desc;
+    desc.class_name = "TaviWClass";
+    desc.text = "QUARN Browser";
+    desc.style = platform::kStyleVisible;
+    browser_ = platform::CreateWindow(desc);
     platform::SetHandler(browser_, [this](const platform::Event& e) {
       if (e.kind == platform::EventKind::kCommand) handle_notice_command(browser_, e.command);
     });

@@ -36,12 +36,12 @@ std::string Describe(const Event& e) {
 }
 
 WindowHandle Control(ControlKind kind, const char* text, WindowHandle parent, int id) {
-  WindowSpec spec;
-  spec.kind = kind;
-  spec.text = text;
-  spec.parent = parent;
-  spec.control_id = id;
-  return CreateWindow(spec);
+  WindowSpec desc;
+  desc.kind = kind;
+  desc.text = text;
+  desc.parent = parent;
+  desc.control_id = id;
+  return CreateWindow(desc);
 }
 
 class HeadlessTest : public ::testing::Test {
@@ -59,12 +59,12 @@ class HeadlessTest : public ::testing::Test {
   // A top-level window with a list 9002, an edit 10202 and a button 1; every event it gets
   // (its controls report to it) is logged.
   WindowHandle MakeWindow() {
-    WindowSpec spec;
-    spec.class_name = "TestWClass";
-    spec.text = "Test";
-    spec.style = kStyleVisible;
-    spec.handler = [this](const Event& e) { log_.push_back(Describe(e)); };
-    WindowHandle w = CreateWindow(spec);
+    WindowSpec desc;
+    desc.class_name = "TestWClass";
+    desc.text = "Test";
+    desc.style = kStyleVisible;
+    desc.handler = [this](const Event& e) { log_.push_back(Describe(e)); };
+    WindowHandle w = CreateWindow(desc);
     list_ = Control(ControlKind::kListBox, "", w, 9002);
     edit_ = Control(ControlKind::kEdit, "WORLD", w, 10202);
     button_ = Control(ControlKind::kButton, "OK", w, 1);
@@ -196,11 +196,11 @@ TEST_F(HeadlessTest, PopupChoicesOpenDynamicSubmenusOnTheWay) {
 
 TEST_F(HeadlessTest, ModalDialogsRunOnTheSourceAndRefuseOtherWindows) {
   MakeWindow();
-  WindowSpec spec;
-  spec.class_name = "OBJINPUTBOX";
-  spec.text = "Object [input: x]";
-  spec.style = kStyleDialog;
-  WindowHandle dialog = CreateWindow(spec);
+  WindowSpec desc;
+  desc.class_name = "OBJINPUTBOX";
+  desc.text = "Object [input: x]";
+  desc.style = kStyleDialog;
+  WindowHandle dialog = CreateWindow(desc);
   WindowHandle ok = Control(ControlKind::kDefaultButton, "OK", dialog, 1);
   SetHandler(dialog, [&](const Event& e) {
     if (e.kind == EventKind::kCommand && e.command == 1) EndModal(dialog, 1);

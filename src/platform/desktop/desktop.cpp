@@ -199,36 +199,36 @@ class DesktopBackend final : public Backend {
 
   // --- windows ---------------------------------------------------------------------------------
 
-  WindowHandle CreateWindow(const WindowSpec& spec) override {
-    bool top = spec.kind == ControlKind::kTopWindow;
-    Rec* parent = Find(spec.parent);
+  WindowHandle CreateWindow(const WindowSpec& desc) override {
+    bool top = desc.kind == ControlKind::kTopWindow;
+    Rec* parent = Find(desc.parent);
     if (!top && parent == nullptr) return kNoHandle;
     WindowHandle h = next_handle_++;
     Rec rec;
-    rec.kind = spec.kind;
-    rec.control_id = top ? 0 : spec.control_id;
-    rec.style = spec.style;
-    rec.handler = spec.handler;
-    wxPoint pos(spec.rect.x == kDefault ? wxDefaultCoord : spec.rect.x,
-                spec.rect.y == kDefault ? wxDefaultCoord : spec.rect.y);
-    wxSize size(spec.rect.width == kDefault ? wxDefaultCoord : spec.rect.width,
-                spec.rect.height == kDefault ? wxDefaultCoord : spec.rect.height);
+    rec.kind = desc.kind;
+    rec.control_id = top ? 0 : desc.control_id;
+    rec.style = desc.style;
+    rec.handler = desc.handler;
+    wxPoint pos(desc.rect.x == kDefault ? wxDefaultCoord : desc.rect.x,
+                desc.rect.y == kDefault ? wxDefaultCoord : desc.rect.y);
+    wxSize size(desc.rect.width == kDefault ? wxDefaultCoord : desc.rect.width,
+                desc.rect.height == kDefault ? wxDefaultCoord : desc.rect.height);
     if (top) {
-      rec.class_name = spec.class_name.empty() ? "Window" : spec.class_name;
-      rec.owner = parent != nullptr ? spec.parent : kNoHandle;
+      rec.class_name = desc.class_name.empty() ? "Window" : desc.class_name;
+      rec.owner = parent != nullptr ? desc.parent : kNoHandle;
       long style = 0;
-      if (spec.style & kStyleCaption) style |= wxCAPTION;
-      if (spec.style & kStyleSysMenu) style |= wxSYSTEM_MENU | wxCLOSE_BOX;
-      if (spec.style & kStyleSizable) style |= wxRESIZE_BORDER;
-      if (spec.style & kStyleMinMax) style |= wxMINIMIZE_BOX | wxMAXIMIZE_BOX;
-      if (spec.style & kStyleBorderOnly) style |= wxBORDER_SIMPLE;
+      if (desc.style & kStyleCaption) style |= wxCAPTION;
+      if (desc.style & kStyleSysMenu) style |= wxSYSTEM_MENU | wxCLOSE_BOX;
+      if (desc.style & kStyleSizable) style |= wxRESIZE_BORDER;
+      if (desc.style & kStyleMinMax) style |= wxMINIMIZE_BOX | wxMAXIMIZE_BOX;
+      if (desc.style & kStyleBorderOnly) style |= wxBORDER_SIMPLE;
       wxWindow* owner = parent != nullptr ? parent->win : nullptr;
-      if (spec.rect.width == kDefault) size = wxSize(300, 200);
+      if (desc.rect.width == kDefault) size = wxSize(300, 200);
       wxTopLevelWindow* tlw = nullptr;
-      if (spec.style & kStyleDialog)
-        tlw = new wxDialog(owner, wxID_ANY, ToWx(spec.text), pos, size, style);
+      if (desc.style & kStyleDialog)
+        tlw = new wxDialog(owner, wxID_ANY, ToWx(desc.text), pos, size, style);
       else
-        tlw = new wxFrame(owner, wxID_ANY, ToWx(spec.text), pos, size, style);
+        tlw = new wxFrame(owner, wxID_ANY, ToWx(desc.text), pos, size, style);
       rec.win = tlw;
       rec.client = new wxPanel(tlw, wxID_ANY, wxPoint(0, 0), tlw->GetClientSize());
       tlw->Bind(wxEVT_SIZE, [this, h](wxSizeEvent& e) {
@@ -250,12 +250,12 @@ class DesktopBackend final : public Backend {
       tlw->Bind(wxEVT_MENU, [this, h](wxCommandEvent& e) { OnMenu(h, e.GetId()); });
       tlw->Bind(wxEVT_MENU_OPEN, [this, h](wxMenuEvent& e) { OnMenuOpen(h, e.GetMenu()); });
       tops_.push_back(h);
-      if (spec.style & kStyleVisible) tlw->Show();
+      if (desc.style & kStyleVisible) tlw->Show();
     } else {
-      rec.parent = spec.parent;
-      rec.win = MakeControl(spec, parent->client != nullptr ? parent->client : parent->win, pos, size);
-      rec.class_name = spec.class_name.empty() ? DefaultClassName(spec.kind) : spec.class_name;
-      if (spec.style & kStyleHidden) rec.win->Hide();
+      rec.parent = desc.parent;
+      rec.win = MakeControl(desc, parent->client != nullptr ? parent->client : parent->win, pos, size);
+      rec.class_name = desc.class_name.empty() ? DefaultClassName(desc.kind) : desc.class_name;
+      if (desc.style & kStyleHidden) rec.win->Hide();
       parent->children.push_back(h);
     }
     rec.win->SetClientData(nullptr);
@@ -844,10 +844,10 @@ class DesktopBackend final : public Backend {
     return "Window";
   }
 
-  wxWindow* MakeControl(const WindowSpec& spec, wxWindow* parent, wxPoint pos, wxSize size) {
-    wxString text = ToWx(StripCarriageReturns(spec.text));
-    long border = (spec.style & kStyleBorder) ? wxBORDER_SIMPLE : 0;
-    switch (spec.kind) {
+  wxWindow* MakeControl(const WindowSpec& desc, wxWindow* parent, wxPoint pos, wxSize size) {
+    wxString text = ToWx(StripCarriageReturns(desc.text));
+    long border = (desc.style & kStyleBorder) ? wxBORDER_SIMPLE : 0;
+    switch (desc.kind) {
       case ControlKind::kStatic:
         return new wxStaticText(parent, wxID_ANY, text, pos, size, border);
       case ControlKind::kButton:
@@ -864,19 +864,19 @@ class DesktopBackend final : public Backend {
       case ControlKind::kEdit:
       case ControlKind::kRichEdit: {
         long style = border;
-        bool multi = spec.kind == ControlKind::kRichEdit || (spec.style & kStyleMultiLine);
+        bool multi = desc.kind == ControlKind::kRichEdit || (desc.style & kStyleMultiLine);
         if (multi) style |= wxTE_MULTILINE;
         else style |= wxTE_PROCESS_ENTER;
-        if (spec.kind == ControlKind::kRichEdit) style |= wxTE_RICH2;
-        if (spec.style & kStylePassword) style |= wxTE_PASSWORD;
-        if (spec.style & kStyleReadOnly) style |= wxTE_READONLY;
-        if (spec.style & kStyleHScroll) style |= wxHSCROLL;
+        if (desc.kind == ControlKind::kRichEdit) style |= wxTE_RICH2;
+        if (desc.style & kStylePassword) style |= wxTE_PASSWORD;
+        if (desc.style & kStyleReadOnly) style |= wxTE_READONLY;
+        if (desc.style & kStyleHScroll) style |= wxHSCROLL;
         auto* t = new wxTextCtrl(parent, wxID_ANY, text, pos, size, style);
         return t;
       }
       case ControlKind::kListBox: {
         long style = wxLB_SINGLE | border;
-        if (spec.style & kStyleHScroll) style |= wxLB_HSCROLL;
+        if (desc.style & kStyleHScroll) style |= wxLB_HSCROLL;
         return new wxListBox(parent, wxID_ANY, pos, size, 0, nullptr, style);
       }
       case ControlKind::kComboBox:

@@ -269,34 +269,34 @@ void HeadlessBackend::SetHandler(WindowHandle w, WindowHandler handler) {
   if (Win* win = s_->Find(w)) win->handler = std::move(handler);
 }
 
-WindowHandle HeadlessBackend::CreateWindow(const WindowSpec& spec) {
-  bool top = spec.kind == ControlKind::kTopWindow;
-  if (!top && s_->Find(spec.parent) == nullptr) return kNoHandle;
-  if (top && spec.parent != kNoHandle && s_->Find(spec.parent) == nullptr) return kNoHandle;
+WindowHandle HeadlessBackend::CreateWindow(const WindowSpec& desc) {
+  bool top = desc.kind == ControlKind::kTopWindow;
+  if (!top && s_->Find(desc.parent) == nullptr) return kNoHandle;
+  if (top && desc.parent != kNoHandle && s_->Find(desc.parent) == nullptr) return kNoHandle;
   WindowHandle h = s_->next_handle++;
   Win& w = s_->windows[h];
   w.handle = h;
-  w.kind = spec.kind;
-  w.class_name = spec.class_name.empty() ? DefaultClassName(spec.kind) : spec.class_name;
-  w.text = StripCarriageReturns(spec.text);
-  w.style = spec.style;
-  w.control_id = top ? 0 : spec.control_id;
-  w.handler = spec.handler;
+  w.kind = desc.kind;
+  w.class_name = desc.class_name.empty() ? DefaultClassName(desc.kind) : desc.class_name;
+  w.text = StripCarriageReturns(desc.text);
+  w.style = desc.style;
+  w.control_id = top ? 0 : desc.control_id;
+  w.handler = desc.handler;
   int dw = top ? kDefaultTopWidth : kDefaultControlWidth;
   int dh = top ? kDefaultTopHeight : kDefaultControlHeight;
-  w.rect = {spec.rect.x == kDefault ? 0 : spec.rect.x, spec.rect.y == kDefault ? 0 : spec.rect.y,
-            spec.rect.width == kDefault ? dw : spec.rect.width,
-            spec.rect.height == kDefault ? dh : spec.rect.height};
+  w.rect = {desc.rect.x == kDefault ? 0 : desc.rect.x, desc.rect.y == kDefault ? 0 : desc.rect.y,
+            desc.rect.width == kDefault ? dw : desc.rect.width,
+            desc.rect.height == kDefault ? dh : desc.rect.height};
   if (top) {
-    w.owner = spec.parent;
-    w.visible = (spec.style & kStyleVisible) != 0;
+    w.owner = desc.parent;
+    w.visible = (desc.style & kStyleVisible) != 0;
     s_->tops.push_back(h);
     s_->z_order.push_back(h);
   } else {
-    w.parent = spec.parent;
-    w.visible = (spec.style & kStyleHidden) == 0;
-    s_->windows[spec.parent].children.push_back(h);
-    if (spec.kind == ControlKind::kRichEdit) w.colours.assign(w.text.size(), Rgb{});
+    w.parent = desc.parent;
+    w.visible = (desc.style & kStyleHidden) == 0;
+    s_->windows[desc.parent].children.push_back(h);
+    if (desc.kind == ControlKind::kRichEdit) w.colours.assign(w.text.size(), Rgb{});
     w.edit_selection = {0, 0};
   }
   return h;

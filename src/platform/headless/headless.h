@@ -106,7 +106,7 @@ class HeadlessBackend final : public Backend, public UiDriver {
   std::string_view Name() const override { return "headless"; }
   const WindowHandler* HandlerOf(WindowHandle w) const override;
   void SetHandler(WindowHandle w, WindowHandler handler) override;
-  WindowHandle CreateWindow(const WindowSpec& spec) override;
+  WindowHandle CreateWindow(const WindowSpec& desc) override;
   void DestroyWindow(WindowHandle w) override;
   bool IsWindow(WindowHandle w) override;
   void ShowWindow(WindowHandle w, bool show) override;

@@ -43,7 +43,8 @@
 //     (controls without a handler report to their top-level window). While RunModal runs, the
 //     router is bypassed (a modal dialog's loop is its own), and user events to windows
 //     outside the modal dialog are refused (headless: a script error; desktop: the toolkit
-//     disables them).
+//     disables them). kMenuOpening always goes straight to DispatchEvent, past the router,
+//     because the menu waits for its handler before it shows.
 //  8. Order of the events of one user gesture (both backends, so that logic above can rely on
 //     it):
 //       left click on a list row:   kSelectionChanged (only when the selection changed),

@@ -40,9 +40,13 @@ if [[ -z "$build_dir" ]]; then
 fi
 
 # --- Dependencies ---------------------------------------------------------------------------
+# libwxgtk3.2-dev: the desktop backend (without it the headless system is built alone);
+# xvfb, xauth, imagemagick and the pinned font fonts-dejavu-core: the screenshot test of the
+# desktop backend (skipped where xvfb-run or ImageMagick is missing).
 packages=(build-essential cmake ninja-build pkg-config libedit-dev
           libgtest-dev libgmock-dev googletest libbenchmark-dev
-          lua5.4 python3)
+          lua5.4 python3
+          libwxgtk3.2-dev xvfb xauth imagemagick fonts-dejavu-core)
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg -s "$p" 2>/dev/null | grep -q '^Status: install ok installed'; then

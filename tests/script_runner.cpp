@@ -16,11 +16,16 @@
 //   @args ARGS         the command line, split at whitespace (default: -B; "@args" alone: none)
 //   @stdin-none        standard input is /dev/null instead of the input lines
 //   @exit N            the expected exit status (default 0)
+//   @ui TEXT           TEXT is appended as a line to the event script "session.ui" in the
+//                      working directory, and the program runs a headless window session driven
+//                      by it: "--ui session.ui" comes first on the command line (the default
+//                      -B is then dropped; @args still adds its words after it)
 //   anything else      an input line, fed to standard input in order, each followed by a line feed
 //
 // Each run gets a fresh temporary directory that is both the working directory and HOME. The
 // environment is the runner's own with HOME and PWD set to that directory, ERROR=<data-dir>,
-// TERM=dumb, LC_ALL=C and QUARNODB removed; @env lines override any of these. The program runs
+// TERM=dumb, LC_ALL=C and QUARNODB, DISPLAY and WAYLAND_DISPLAY removed (so that no run opens
+// desktop windows); @env lines override any of these. The program runs
 // as argv[0] "quarn", with standard error merged into standard output, and is killed when it has
 // not finished after 60 seconds (QUARN_SCRIPT_TIMEOUT=<seconds> changes the limit).
 //
@@ -74,6 +79,7 @@ struct Script {
   std::vector<std::string> tavi;
   std::vector<std::pair<std::string, std::string>> files;  // name, line
   std::vector<std::pair<std::string, std::string>> env;    // name, value
+  std::vector<std::string> ui;                             // lines of session.ui
   std::vector<std::string> args{"-B"};
   bool args_given = false;
   bool stdin_none = false;
@@ -185,6 +191,8 @@ bool parse_script(const std::string& path, Script* script) {
       if (script->args_given) fail("@args given twice");
       script->args = split_words(rest);
       script->args_given = true;
+    } else if (directive(line, "@ui", &rest)) {
+      script->ui.emplace_back(rest);
     } else if (directive(line, "@stdin-none", &rest)) {
       if (!trim(rest).empty()) fail("@stdin-none takes no argument");
       script->stdin_none = true;
@@ -205,6 +213,10 @@ bool parse_script(const std::string& path, Script* script) {
     std::fprintf(stderr, "%s: @stdin-none together with input lines (they would never be read)\n",
                  path.c_str());
     ok = false;
+  }
+  if (!script->ui.empty()) {
+    if (!script->args_given) script->args.clear();
+    script->args.insert(script->args.begin(), {"--ui", "session.ui"});
   }
   return ok;
 }
@@ -227,6 +239,8 @@ std::vector<std::string> build_environment(const Script& script, const std::stri
     vars[std::string(entry.substr(0, eq))] = std::string(entry.substr(eq + 1));
   }
   vars.erase("QUARNODB");
+  vars.erase("DISPLAY");
+  vars.erase("WAYLAND_DISPLAY");
   vars["HOME"] = tmp;
   vars["PWD"] = tmp;
   vars["ERROR"] = data_dir;
@@ -558,6 +572,7 @@ int main(int argc, char** argv) {
   bool setup_ok = true;
   for (const auto& l : script.tavi) setup_ok &= append_line(fs::path(tmp) / ".tavi", l);
   for (const auto& [name, l] : script.files) setup_ok &= append_line(fs::path(tmp) / name, l);
+  for (const auto& l : script.ui) setup_ok &= append_line(fs::path(tmp) / "session.ui", l);
   if (!setup_ok) {
     std::fprintf(stderr, "cannot write the files of the test in %s\n", tmp.c_str());
     cleanup();

@@ -121,6 +121,7 @@ void register_all_prims() {
   register_list_prims();
   register_file_prims();
   register_shell_prims();
+  register_notice_prims();
   register_database_prims();
   register_slot_prims();
   register_card_prims();

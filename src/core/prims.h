@@ -56,6 +56,7 @@ void register_variable_prims();    // match.cpp: is: <-: ->: match:
 void register_list_prims();        // listprims.cpp: enlist: delist: count: concat: attach: index: ...
 void register_file_prims();        // fileprims.cpp: print: scan: fopen: fclose: frew: chstr: quote: ...
 void register_shell_prims();       // host/shell.cpp: shell:
+void register_notice_prims();      // host/notice_dialogs.cpp: notice: query: YesNo?: xwin:
 void register_database_prims();    // odb/world_prims.cpp: init: load: save: ... and the object primitives
 void register_slot_prims();        // odb/odb_hooks.cpp: gv: pv: am: as: gm: ... permit: listobj: <<<: and the method send
 void register_card_prims();        // odb/cards.cpp: mktextfile: mkcard: getcard: delcard: (and the undo journal)

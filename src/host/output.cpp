@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include "platform/platform.h"
+
 namespace quarn {
 namespace {
 
@@ -32,6 +34,7 @@ void become_console() {
 // --- the console -----------------------------------------------------------------------------
 
 void console_open() {
+  platform::SetConsoleTitle(kConsoleTitle);
   if (!stdout_is_terminal()) return;
   std::setvbuf(stdout, nullptr, _IONBF, 0);
   if (::isatty(STDIN_FILENO) == 1) std::setvbuf(stdin, nullptr, _IONBF, 0);
@@ -61,6 +64,7 @@ std::string title_sequence(std::string_view title) {
 }
 
 void set_console_title(std::string_view title) {
+  platform::SetConsoleTitle(title);
   if (!stdout_is_terminal()) return;
   std::string sequence = title_sequence(title);
   std::fwrite(sequence.data(), 1, sequence.size(), stdout);

@@ -899,6 +899,10 @@ Val* var2list(varl* a, varl* b, spkette* sp) {
 }
 
 int bind_result_to_target(Val* result, Val* targets, varl* vl, spkette* sp) {
+  return match_result_to_target(result, targets, vl, sp) == 1 ? 1 : 0;
+}
+
+int match_result_to_target(Val* result, Val* targets, varl* vl, spkette* sp) {
   targets = skip_comments(targets);
   if (targets == nullptr || vl == nullptr) return 0;
   result = chain_or_null(result);
@@ -910,7 +914,7 @@ int bind_result_to_target(Val* result, Val* targets, varl* vl, spkette* sp) {
   int rc = match(elements_or_chain(result), elements_or_chain(targets), fresh, vl, sp);
   if (rc == 0 && Transvarl(vl, fresh, 0) != 0) rc = 1;
   release_varl(fresh);
-  return rc == 1 ? 1 : 0;
+  return rc;
 }
 
 int mark_method_parameters(varl* method, varl* caller) {

@@ -77,8 +77,12 @@ int value_size(const Val* v);
 
 // Pattern matching (match.cpp): 0 match, 2 no match, 1 failure.
 int match(Val* data, Val* pattern, varl* target, varl* outer, spkette* sp);
-// Binds a primitive's result to its target cells (a variable or a pattern) in `vl`. 0 or 1.
+// Binds a primitive's result to its target cells (a variable or a pattern) in `vl`. 0 or 1: a
+// pattern that does not match binds nothing and counts as done.
 int bind_result_to_target(Val* result, Val* targets, varl* vl, spkette* sp);
+// The same, telling a pattern that does not match apart: 0 bound, 2 no match, 1 failure. For
+// the primitives whose mismatch fails them.
+int match_result_to_target(Val* result, Val* targets, varl* vl, spkette* sp);
 // A list of binding lists for every bound variable of the two lists; null when there are none.
 Val* var2list(varl* a, varl* b, spkette* sp);
 int Transvarl(varl* destination, varl* source, int mode);

@@ -77,7 +77,8 @@ int prim_notice(int variant, Val** result, Val* receiver_expr, Val* selector, Ct
       break;
   }
   if (value == nullptr) return PRIM_FAIL;
-  if (target != nullptr && bind_result_to_target(value, target, cx.vl, cx.sp) != 0) return PRIM_FAIL;
+  // A result pattern that does not match the answer fails the primitive.
+  if (target != nullptr && match_result_to_target(value, target, cx.vl, cx.sp) != 0) return PRIM_FAIL;
   return give_value(result, value);
 }
 

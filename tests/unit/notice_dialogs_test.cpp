@@ -97,6 +97,11 @@ TEST_F(NoticeTest, YesNoGivesYesNoOrNilAndBindsASecondArgument) {
   EXPECT_EQ(last_box().box.icon, platform::BoxIcon::kQuestion);
   backend_.QueueBoxAnswer(BoxAnswer::kNo);
   EXPECT_EQ(run("(x YesNo?: \"Go on?\" `?a) ?a"), "NO");
+  // A result pattern that the answer does not match fails the primitive.
+  backend_.QueueBoxAnswer(BoxAnswer::kYes);
+  EXPECT_EQ(run("(x YesNo?: \"Go on?\" NO)"), "FAIL");
+  backend_.QueueBoxAnswer(BoxAnswer::kNo);
+  EXPECT_EQ(run("(x YesNo?: \"Go on?\" NO)"), "NO");
 }
 
 TEST_F(NoticeTest, ObjectInputSendsTheQuotedTextAndStaysOpenUntilAccepted) {

@@ -16,6 +16,7 @@
 #include "odb/db/db_lock.h"
 #include "odb/cache/object_cache.h"
 #include "odb/format/object_file.h"
+#include "odb/format/rollback_journal.h"
 #include "odb/prims/object_prims.h"
 #include "odb/prims/password_gate.h"
 #include "odb/db/odb_catalogue.h"
@@ -26,11 +27,12 @@ namespace quarn {
 namespace {
 
 struct Database {
-  std::string name;      // invariant 4
+  std::string name;      // invariant 5
   std::string dir;       // absolute directory (also the working directory while open)
   std::string db_file;   // "<base>.qrn", relative to dir
   std::unique_ptr<DiskFileSystem> disk;
-  OdbFileSystem* fs = nullptr;
+  std::unique_ptr<JournaledFileSystem> journal;  // over the disk (or the tests' wrapper of it)
+  OdbFileSystem* fs = nullptr;                     // = journal
   DbLock lock;
   bool system_traced = false;
 };
@@ -64,6 +66,24 @@ void return_to(const std::string& previous) {
     std::printf("Cannot return to the directory %s\n", previous.c_str());
 }
 
+// Gives a database whose last session ended without a completed save (a crash, a kill, a
+// failed save) back the state of its last save. False after a message when that fails: the
+// database is then not opened, so that nobody works on a mix of two states.
+bool roll_back(OdbFileSystem& fs, const std::string& dir) {
+  RollbackSummary r;
+  Status s = roll_back_journal(fs, &r);
+  if (!s.ok()) {
+    std::printf("The database %s cannot be rolled back to its last save: %s\n", dir.c_str(),
+                s.message().c_str());
+    return false;
+  }
+  if (r.found)
+    std::printf("The database %s was not saved completely; rolled back to its last save "
+                "(%d files restored, %d removed)\n",
+                dir.c_str(), r.files_restored + r.dirs_changed, r.files_removed);
+  return true;
+}
+
 // Attaches the tree and the cache to the files of `dir` and takes its lock. False after a
 // message when the database is in use elsewhere.
 bool attach(const std::string& dir) {
@@ -79,10 +99,18 @@ bool attach(const std::string& dir) {
   }
   d.dir = dir;
   d.disk = std::make_unique<DiskFileSystem>(dir);
-  d.fs = d.disk.get();
+  OdbFileSystem* below = d.disk.get();
   if (file_wrapper != nullptr) {
-    if (OdbFileSystem* wrapped = file_wrapper(d.disk.get()); wrapped != nullptr) d.fs = wrapped;
+    if (OdbFileSystem* wrapped = file_wrapper(d.disk.get()); wrapped != nullptr) below = wrapped;
   }
+  if (!roll_back(*below, dir)) {
+    d.disk.reset();
+    d.dir.clear();
+    d.lock.release();
+    return false;
+  }
+  d.journal = std::make_unique<JournaledFileSystem>(*below);
+  d.fs = d.journal.get();
   tree_attach(d.fs);
   cache_attach(d.fs);
   std::snprintf(g.dbdir, sizeof g.dbdir, "%s", dir.c_str());
@@ -98,6 +126,7 @@ void detach() {
   tree_attach(nullptr);
   cache_attach(nullptr);
   d.fs = nullptr;
+  d.journal.reset();  // pending changes are dropped: the journal rolls them back at the next open
   d.disk.reset();
   d.lock.release();
   d.name.clear();
@@ -183,6 +212,11 @@ int find_in_world(const char* object, const char* world) {
 int resolve_object(const char* name) {
   ObjectId id;
   return resolve_object_name(name, &id) == 0 ? 0 : 1;
+}
+
+void flush_files() {
+  Database& d = db();
+  if (g.odb_open && d.journal != nullptr) d.journal->flush();
 }
 
 int tree_trace_switch(bool on) {
@@ -380,6 +414,13 @@ int database_load(const std::string& path, const char* world, const std::string&
   return 0;
 }
 
+void database_abandon() {
+  if (!g.odb_open) return;
+  detach();
+  // Where a close would leave the process, so that relative paths mean the same after both.
+  if (::chdir("..") != 0) err_print(195);
+}
+
 int database_write_back(int save_mode) {
   trace_routine(222);
   if (!g.odb_open) return 0;
@@ -395,6 +436,10 @@ int database_write_back(int save_mode) {
   tree_request(r);
   if (r.result < 0) {
     report_request(r);
+    return 1;
+  }
+  if (Status s = d.journal->commit(); !s.ok()) {
+    std::printf("The database %s is not safely on disk: %s\n", d.dir.c_str(), s.message().c_str());
     return 1;
   }
   if (save_mode == kSaveModeSave) {
@@ -420,6 +465,7 @@ void install_database_hooks() {
   f.find_in_world = find_in_world;
   f.resolve_object = resolve_object;
   f.tree_trace = tree_trace_switch;
+  f.flush_files = flush_files;
   set_file_prim_database(f);
 }
 

@@ -369,11 +369,11 @@ Status FaultyFileSystem::remove_dir(const std::string& path) {
 }
 
 Status FaultyFileSystem::sync_file(const std::string& path) {
-  return dead_ ? Status::Ok() : inner_.sync_file(path);
+  return dead_ || skip_syncs_ ? Status::Ok() : inner_.sync_file(path);
 }
 
 Status FaultyFileSystem::sync_dir(const std::string& path) {
-  return dead_ ? Status::Ok() : inner_.sync_dir(path);
+  return dead_ || skip_syncs_ ? Status::Ok() : inner_.sync_dir(path);
 }
 
 }  // namespace quarn

@@ -137,6 +137,8 @@ class FaultyFileSystem final : public OdbFileSystem {
   // Reads of paths containing `path_part` fail with an I/O error (empty: switched off).
   void fail_reads(std::string path_part) { read_fault_path_ = std::move(path_part); }
   int writes_seen() const { return writes_seen_; }
+  // Syncs succeed without reaching the inner layer (tests that kill rather than cut power).
+  void skip_syncs(bool on) { skip_syncs_ = on; }
 
   Status read_file(const std::string& path, std::vector<uint8_t>* out) override;
   Status read_at(const std::string& path, uint64_t offset, uint8_t* dst, std::size_t size,
@@ -169,6 +171,7 @@ class FaultyFileSystem final : public OdbFileSystem {
   std::string read_fault_path_;
   int writes_seen_ = 0;
   bool dead_ = false;
+  bool skip_syncs_ = false;
 };
 
 }  // namespace quarn

@@ -27,6 +27,7 @@
 #include "odb/db/database.h"
 #include "odb/db/db_lock.h"
 #include "odb/format/rollback_journal.h"
+#include "odb/tools/odb_check.h"
 
 namespace quarn {
 namespace {
@@ -133,7 +134,14 @@ class CrashTest : public testing_support::DatabaseTest {
     ASSERT_GT(c.pid, 0);
     std::string out;
     send_text(c, "(db load: W) \"OPENED\"\n");
-    ASSERT_TRUE(read_until(c, "OPENED", &out)) << out;
+    if (!read_until(c, "OPENED", &out)) {
+      int st = 0;
+      kill(c.pid, SIGKILL);
+      waitpid(c.pid, &st, 0);
+      close(c.to_child);
+      close(c.from_child);
+      FAIL() << "the program did not open the database (wait status " << st << "): " << out;
+    }
     auto start = Clock::now();
     // Written from another thread: the program answers while it reads, and a pipe holds less
     // than the whole line.
@@ -169,6 +177,9 @@ class CrashTest : public testing_support::DatabaseTest {
   // Opens the database in this process: 1 when it holds state A, 2 for state B, 0 for a mix
   // or a database that does not open.
   int state_after_crash(bool* rolled_back) {
+    std::error_code ec;
+    fs::remove_all(dir_ / "db-crashed", ec);
+    fs::copy(dir_ / "db", dir_ / "db-crashed", fs::copy_options::recursive);
     std::string out;
     if (run_capturing("(db load: W)", &out) != "db") {
       ADD_FAILURE() << "the database does not open: " << out;
@@ -176,16 +187,30 @@ class CrashTest : public testing_support::DatabaseTest {
     }
     *rolled_back = out.find("rolled back to its last save") != std::string::npos;
     int ones = 0, twos = 0;
+    std::string odd;
     for (int i = 0; i < objects_; ++i) {
       std::string v = quiet("(" + name(i) + " gv: v)");
       if (v == "1") ++ones;
       else if (v == "2") ++twos;
+      else if (odd.empty()) run_capturing("(" + name(i) + " gv: v)", &odd), odd = name(i) + ": " + odd;
     }
     bool extra = quiet("(x gw:)") == "(TAVI V W)" && quiet("(V gow:)") == "(Extra/V)";
     database_abandon();
+    release_pool(&sp_);  // thousands of evaluations per kill: the scratch pool must not pile up
+    DiskFileSystem disk((dir_ / "db").string());
+    CheckReport check = check_database(disk, "db.qrn");
+    for (const auto& f : check.findings) ADD_FAILURE() << "--check: " << f.place << ": " << f.what;
     if (ones == objects_ && !extra) return 1;
     if (twos == objects_ && extra) return 2;
-    ADD_FAILURE() << ones << " objects hold the old value, " << twos << " the new one";
+    // Kept for a post-mortem: the database as the kill left it, and as it opened.
+    fs::path keep = fs::temp_directory_path() / ("quarn-crash-failure-" + std::to_string(seed_));
+    fs::remove_all(keep, ec);
+    fs::create_directories(keep);
+    fs::copy(dir_ / "db-crashed", keep / "killed", fs::copy_options::recursive, ec);
+    fs::copy(dir_ / "db", keep / "opened", fs::copy_options::recursive, ec);
+    fs::copy(dir_ / "db-a", keep / "state-a", fs::copy_options::recursive, ec);
+    ADD_FAILURE() << ones << " objects hold the old value, " << twos << " the new one; first other: "
+                  << odd << "; files kept in " << keep << "; open said: " << out;
     return 0;
   }
 

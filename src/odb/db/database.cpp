@@ -43,6 +43,7 @@ Database& db() {
 }
 
 FileLayerWrapper file_wrapper = nullptr;
+bool journal_on = true;
 
 bool is_regular_file(const std::string& path) {
   struct stat st {};
@@ -109,8 +110,12 @@ bool attach(const std::string& dir) {
     d.lock.release();
     return false;
   }
-  d.journal = std::make_unique<JournaledFileSystem>(*below);
-  d.fs = d.journal.get();
+  if (journal_on) {
+    d.journal = std::make_unique<JournaledFileSystem>(*below);
+    d.fs = d.journal.get();
+  } else {
+    d.fs = below;
+  }
   tree_attach(d.fs);
   cache_attach(d.fs);
   std::snprintf(g.dbdir, sizeof g.dbdir, "%s", dir.c_str());
@@ -245,6 +250,7 @@ bool system_world_traced() { return db().system_traced; }
 void set_system_world_traced(bool on) { db().system_traced = on; }
 
 void set_database_file_wrapper(FileLayerWrapper wrapper) { file_wrapper = wrapper; }
+void set_rollback_journal(bool on) { journal_on = on; }
 
 std::string system_script_path() {
   const char* name = "/tavi-system.qrs";
@@ -438,7 +444,7 @@ int database_write_back(int save_mode) {
     report_request(r);
     return 1;
   }
-  if (Status s = d.journal->commit(); !s.ok()) {
+  if (Status s = d.journal != nullptr ? d.journal->commit() : Status::Ok(); !s.ok()) {
     std::printf("The database %s is not safely on disk: %s\n", d.dir.c_str(), s.message().c_str());
     return 1;
   }

@@ -74,6 +74,10 @@ std::string system_script_path();
 using FileLayerWrapper = OdbFileSystem* (*)(OdbFileSystem* disk);
 void set_database_file_wrapper(FileLayerWrapper wrapper);
 
+// For measuring what the rollback journal costs (benchmarks only; the program never calls
+// it): with false, databases opened afterwards write straight to their files, unprotected.
+void set_rollback_journal(bool on);
+
 // Installs the quit procedure's update, the abandon step and the pass upkeep in the driver,
 // and the database services of the file primitives. Idempotent.
 void install_database_hooks();

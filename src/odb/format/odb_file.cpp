@@ -164,6 +164,18 @@ Status DiskFileSystem::sync_file(const std::string& path) {
   return sync_path(full(path), path, O_RDONLY);
 }
 
+Status DiskFileSystem::sync_all() {
+  std::string dir = root_.empty() ? std::string(".") : root_;
+  Fd f(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (f.fd < 0) return errno_status("cannot open", dir, errno);
+#ifdef __linux__
+  if (::syncfs(f.fd) != 0) return errno_status("cannot sync", dir, errno);
+#else
+  ::sync();
+#endif
+  return Status::Ok();
+}
+
 Status DiskFileSystem::sync_dir(const std::string& path) {
   std::string dir = path.empty() ? (root_.empty() ? std::string(".") : root_) : full(path);
   return sync_path(dir, path.empty() ? std::string(".") : path, O_RDONLY | O_DIRECTORY);
@@ -271,6 +283,8 @@ Status MemFileSystem::sync_file(const std::string& path) {
   return files_.count(path) ? Status::Ok() : Status::NotFound("no file " + path);
 }
 
+Status MemFileSystem::sync_all() { return Status::Ok(); }
+
 Status MemFileSystem::sync_dir(const std::string& path) {
   return path.empty() || dirs_.count(path) ? Status::Ok() : Status::NotFound("no directory " + path);
 }
@@ -370,6 +384,10 @@ Status FaultyFileSystem::remove_dir(const std::string& path) {
 
 Status FaultyFileSystem::sync_file(const std::string& path) {
   return dead_ || skip_syncs_ ? Status::Ok() : inner_.sync_file(path);
+}
+
+Status FaultyFileSystem::sync_all() {
+  return dead_ || skip_syncs_ ? Status::Ok() : inner_.sync_all();
 }
 
 Status FaultyFileSystem::sync_dir(const std::string& path) {

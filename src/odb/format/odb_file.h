@@ -63,6 +63,9 @@ class OdbFileSystem {
   virtual Status sync_file(const std::string& path) = 0;
   // Makes a directory's entries durable; "" is the root (the database directory).
   virtual Status sync_dir(const std::string& path) = 0;
+  // Makes every change on the file system that holds the root durable, files and directory
+  // entries alike: one call instead of a sync per file when many files changed.
+  virtual Status sync_all() = 0;
 };
 
 class DiskFileSystem final : public OdbFileSystem {
@@ -83,6 +86,7 @@ class DiskFileSystem final : public OdbFileSystem {
   Status truncate_file(const std::string& path, uint64_t size) override;
   Status sync_file(const std::string& path) override;
   Status sync_dir(const std::string& path) override;
+  Status sync_all() override;
 
  private:
   std::string full(const std::string& path) const;
@@ -106,6 +110,7 @@ class MemFileSystem final : public OdbFileSystem {
   Status truncate_file(const std::string& path, uint64_t size) override;
   Status sync_file(const std::string& path) override;
   Status sync_dir(const std::string& path) override;
+  Status sync_all() override;
 
   // Direct access for tests: the bytes of every file, by path.
   std::map<std::string, std::vector<uint8_t>>& files() { return files_; }
@@ -157,6 +162,7 @@ class FaultyFileSystem final : public OdbFileSystem {
   Status truncate_file(const std::string& path, uint64_t size) override;
   Status sync_file(const std::string& path) override;
   Status sync_dir(const std::string& path) override;
+  Status sync_all() override;
   // True once a kStopDead fault has been reached: the "process" is dead.
   bool dead() const { return dead_; }
 

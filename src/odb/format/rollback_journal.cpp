@@ -26,6 +26,8 @@ constexpr std::size_t kMaxData = 16u * 1024u * 1024u;
 constexpr uint64_t kRunPages = 2048;
 // Pending changes beyond this many bytes are written at once (journal first).
 constexpr std::size_t kMaxPending = 8u * 1024u * 1024u;
+// A commit that changed more files than this syncs the whole file system at once.
+constexpr std::size_t kSyncOneByOne = 16;
 
 const std::array<uint32_t, 256>& crc_table() {
   static const std::array<uint32_t, 256> table = [] {
@@ -203,10 +205,14 @@ Status roll_back_journal(OdbFileSystem& fs, RollbackSummary* summary) {
         break;
     }
   }
-  for (const std::string& f : files)
-    if (fs.exists(f) && !(s = fs.sync_file(f)).ok()) return s;
-  for (const std::string& d : dirs)
-    if ((d.empty() || fs.exists(d)) && !(s = fs.sync_dir(d)).ok()) return s;
+  if (files.size() + dirs.size() > kSyncOneByOne) {
+    if (!(s = fs.sync_all()).ok()) return s;
+  } else {
+    for (const std::string& f : files)
+      if (fs.exists(f) && !(s = fs.sync_file(f)).ok()) return s;
+    for (const std::string& d : dirs)
+      if ((d.empty() || fs.exists(d)) && !(s = fs.sync_dir(d)).ok()) return s;
+  }
   if (!(s = fs.remove_file(kJournalFile)).ok()) return s;
   return fs.sync_dir("");
 }
@@ -218,6 +224,7 @@ JournaledFileSystem::JournaledFileSystem(OdbFileSystem& inner)
 
 void JournaledFileSystem::add_record(int32_t kind, const std::string& path, int64_t value,
                                      const uint8_t* data, std::size_t size) {
+  if (kind != kKindFile) originals_unsynced_ = true;
   uint8_t h[kRecordHead];
   put_i32(h, kind);
   put_i32(h + 4, static_cast<int32_t>(path.size()));
@@ -230,10 +237,11 @@ void JournaledFileSystem::add_record(int32_t kind, const std::string& path, int6
   if (size) records_.insert(records_.end(), data, data + size);
 }
 
-Status JournaledFileSystem::write_journal() {
-  if (records_.empty()) return Status::Ok();
+Status JournaledFileSystem::write_journal(bool sync) {
+  if (records_.empty() && !(sync && journal_unsynced_)) return Status::Ok();
   Status s;
-  if (!journal_made_) {
+  bool first = !journal_made_;
+  if (first) {
     uint8_t h[kHeaderSize] = {};
     std::memcpy(h, kMagic, sizeof kMagic);
     put_i32(h + 8, kVersion);
@@ -245,18 +253,23 @@ Status JournaledFileSystem::write_journal() {
     if (!(s = inner_.write_at(kJournalFile, 0, h, sizeof h)).ok()) return s;
     journal_made_ = true;
     journal_len_ = kHeaderSize;
-    if (!(s = inner_.write_at(kJournalFile, journal_len_, records_.data(), records_.size())).ok())
-      return s;
-    if (!(s = inner_.sync_file(kJournalFile)).ok()) return s;
-    // The journal's own entry must be durable before anything it protects changes.
-    if (!(s = inner_.sync_dir("")).ok()) return s;
-  } else {
-    if (!(s = inner_.write_at(kJournalFile, journal_len_, records_.data(), records_.size())).ok())
-      return s;
-    if (!(s = inner_.sync_file(kJournalFile)).ok()) return s;
+    journal_unsynced_ = true;
+    dir_unsynced_ = true;
   }
-  journal_len_ += records_.size();
-  records_.clear();
+  if (!records_.empty()) {
+    if (!(s = inner_.write_at(kJournalFile, journal_len_, records_.data(), records_.size())).ok())
+      return s;
+    journal_len_ += records_.size();
+    records_.clear();
+    journal_unsynced_ = true;
+  }
+  if (!sync) return Status::Ok();
+  if (!(s = inner_.sync_file(kJournalFile)).ok()) return s;
+  // The journal's own entry must be durable before anything it protects changes.
+  if (dir_unsynced_ && !(s = inner_.sync_dir("")).ok()) return s;
+  dir_unsynced_ = false;
+  journal_unsynced_ = false;
+  originals_unsynced_ = false;
   return Status::Ok();
 }
 
@@ -392,7 +405,7 @@ Status JournaledFileSystem::write_at(const std::string& path, uint64_t offset, c
   st->exists = true;
   if (!st->on_disk) {
     // A file new since the save: its record goes first, then the file may appear.
-    if (!(s = write_journal()).ok()) return s;
+    if (!(s = write_journal(false)).ok()) return s;
     if (!(s = inner_.create_empty(path)).ok()) return s;
     st->on_disk = true;
     st->disk_len = 0;
@@ -407,7 +420,9 @@ Status JournaledFileSystem::write_at(const std::string& path, uint64_t offset, c
   auto write_through = [&](uint64_t to) -> Status {
     through = false;
     if (to <= through_from) return Status::Ok();
-    Status w = write_journal();
+    // Only pages whose originals are synced, or that have none, are written through; what
+    // they still need is the file's length record, which may follow unsynced (invariant 1).
+    Status w = write_journal(originals_unsynced_);
     if (w.ok()) w = inner_.write_at(path, through_from, src + (through_from - offset), to - through_from);
     if (w.ok()) st->disk_len = std::max(st->disk_len, to);
     return w;
@@ -558,6 +573,11 @@ Status JournaledFileSystem::sync_file(const std::string& path) {
   return s.ok() ? inner_.sync_file(path) : s;
 }
 
+Status JournaledFileSystem::sync_all() {
+  Status s = flush();
+  return s.ok() ? inner_.sync_all() : s;
+}
+
 Status JournaledFileSystem::sync_dir(const std::string& path) {
   Status s = flush();
   return s.ok() ? inner_.sync_dir(path) : s;
@@ -621,14 +641,18 @@ Status JournaledFileSystem::commit() {
   Status s = flush();
   if (!s.ok()) return s;
   if (!journal_made_ && files_.empty() && dirs_.empty()) return Status::Ok();
-  std::set<std::string> dirs{""};
-  for (const auto& [path, st] : files_) {
-    if (st.on_disk && !(s = inner_.sync_file(path)).ok()) return s;
-    dirs.insert(parent_dir(path));
+  if (files_.size() + dirs_.size() > kSyncOneByOne) {
+    if (!(s = inner_.sync_all()).ok()) return s;
+  } else {
+    std::set<std::string> dirs{""};
+    for (const auto& [path, st] : files_) {
+      if (st.on_disk && !(s = inner_.sync_file(path)).ok()) return s;
+      dirs.insert(parent_dir(path));
+    }
+    for (const std::string& d : dirs_) dirs.insert(parent_dir(d));
+    for (const std::string& d : dirs)
+      if ((d.empty() || inner_.exists(d)) && !(s = inner_.sync_dir(d)).ok()) return s;
   }
-  for (const std::string& d : dirs_) dirs.insert(parent_dir(d));
-  for (const std::string& d : dirs)
-    if ((d.empty() || inner_.exists(d)) && !(s = inner_.sync_dir(d)).ok()) return s;
   if (journal_made_) {
     // The one step that ends the epoch.
     if (!(s = inner_.remove_file(kJournalFile)).ok() && !s.is_not_found()) return s;
@@ -638,6 +662,7 @@ Status JournaledFileSystem::commit() {
   dirs_.clear();
   records_.clear();
   journal_made_ = false;
+  journal_unsynced_ = originals_unsynced_ = dir_unsynced_ = false;
   journal_len_ = 0;
   pending_bytes_ = 0;
   salt_ = fresh_salt();

@@ -10,7 +10,8 @@
 //    page's original bytes (once per page; pages past the original length need none);
 //  - every directory created or removed.
 // A commit writes the pending changes, syncs every changed file and directory, and then removes
-// the journal: the removal is the one atomic step after which the new state stands.
+// the journal: the removal is the one atomic step after which the new state stands. (Many
+// changed files are synced with one sync of the whole file system instead of one by one.)
 // roll_back_journal, run when a database is opened, puts a left-over journal's originals back.
 //
 // Journal file layout (little-endian):
@@ -40,8 +41,12 @@
 //   | 24+L   | n    | data                                                      |
 //
 // Invariants:
-//  1. A change reaches the inner layer only after every record it depends on has been synced
-//     to the journal; pages not yet recorded still hold their original bytes on the inner layer.
+//  1. A change that overwrites, truncates or removes bytes or entries of the last save reaches
+//     the inner layer only after every record it depends on has been synced to the journal;
+//     pages not yet recorded still hold their original bytes on the inner layer. A change that
+//     only adds (a new file, bytes past a file's original length) follows the write of its
+//     record at once, before that record is synced: a killed program has written both in this
+//     order, and a power cut can at most leave bytes or files that nothing refers to.
 //  2. Records are appended; a record whose checksum fails (a torn tail) ends the journal, and
 //     no change that depended on it or on a later record has reached the inner layer.
 //  3. Rolling back is idempotent: a rollback interrupted at any point can simply run again.
@@ -98,6 +103,7 @@ class JournaledFileSystem final : public OdbFileSystem {
   Status truncate_file(const std::string& path, uint64_t size) override;
   Status sync_file(const std::string& path) override;
   Status sync_dir(const std::string& path) override;
+  Status sync_all() override;
 
   // Writes every pending change (its records first).
   Status flush();
@@ -128,8 +134,9 @@ class JournaledFileSystem final : public OdbFileSystem {
   Status save_all_originals(const std::string& path, FileState& st);
   void add_record(int32_t kind, const std::string& path, int64_t value, const uint8_t* data,
                   std::size_t size);
-  // Appends the buffered records to the journal and syncs it (creating it first).
-  Status write_journal();
+  // Appends the buffered records to the journal (creating it first) and, with `sync`, syncs
+  // it together with records written before without a sync.
+  Status write_journal(bool sync = true);
   Status apply_pending(const std::string& path, FileState& st);
   bool dir_holds_files(const std::string& dir) const;
 
@@ -138,6 +145,9 @@ class JournaledFileSystem final : public OdbFileSystem {
   std::set<std::string> dirs_;     // directories created or removed since the commit
   std::vector<uint8_t> records_;   // records not yet in the journal
   bool journal_made_ = false;
+  bool journal_unsynced_ = false;    // records written but not yet synced
+  bool originals_unsynced_ = false;  // records other than lengths not yet synced
+  bool dir_unsynced_ = false;        // the journal's directory entry not yet synced
   uint64_t journal_len_ = 0;
   uint32_t salt_ = 0;
   std::size_t pending_bytes_ = 0;

@@ -233,7 +233,7 @@ bool make_wide_database(Session& s, int worlds, int per_world) {
         names += " O" + std::to_string(i);
         slots += std::string(i == c ? "" : " ,") + " (O" + std::to_string(i) + " as: v : 0)";
       }
-      if (s.pass("(TAVI/TAVI new: (" + names + "))") == "FAIL" || s.pass("(" + slots + ")") != "v")
+      if (s.pass("(TAVI/TAVI new: `(" + names + "))") == "FAIL" || s.pass("(" + slots + ")") != "v")
         return false;
     }
   }

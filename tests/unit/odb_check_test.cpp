@@ -60,8 +60,8 @@ class CheckTest : public testing_support::DatabaseTest {
   // object (its blocks are released) and a second save.
   void make_database() { ASSERT_NO_FATAL_FAILURE(build_database()); }
   void build_database() {
-    ASSERT_EQ(quiet("(db init:) (U mkw:) (TAVI/TAVI new: (Base Other))"), "(Base/U Other/U)");
-    ASSERT_EQ(quiet("(W mkw:) (Base/U new: (A B)) (A new: C) (C narc: Other/U)"), "(C/W)");
+    ASSERT_EQ(quiet("(db init:) (U mkw:) (TAVI/TAVI new: `(Base Other))"), "(Base/U Other/U)");
+    ASSERT_EQ(quiet("(W mkw:) (Base/U new: `(A B)) (A new: C) (C narc: Other/U)"), "(C/W)");
     ASSERT_EQ(quiet("(A as: v : (1 two \"three\")) (A am: m: ?x => (got ?x)') (B as: w : 2)"), "w");
     std::string big;
     for (int i = 0; i < 9; ++i) big += " \"" + std::string(100, 'g') + "\"";

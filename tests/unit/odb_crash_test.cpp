@@ -84,7 +84,7 @@ class CrashTest : public testing_support::DatabaseTest {
   std::string build_script() const {
     std::string s = "(db init:) (W mkw:)\n";
     for (int c = 0; c < objects_; c += 100) {
-      s += "(TAVI/TAVI new: (";
+      s += "(TAVI/TAVI new: `(";
       for (int i = c; i < std::min(objects_, c + 100); ++i) s += name(i) + " ";
       s += "))\n";
     }
@@ -97,7 +97,7 @@ class CrashTest : public testing_support::DatabaseTest {
   // State B in one pass and one save: every slot 2 and a new world with an object; every
   // changed object is still cached, so the save writes them all.
   std::string change_and_save() const {
-    std::string s = "(V mkw:) (TAVI/TAVI new: (Extra/V)) (W chw:) ";
+    std::string s = "(V mkw:) (TAVI/TAVI new: `(Extra/V)) (W chw:) ";
     for (int i = 0; i < objects_; ++i) s += "(" + name(i) + " pv: v 2) ";
     return s + "(x save:) \"SAVED\"\n";
   }

@@ -305,9 +305,9 @@ class SaveFaults : public testing_support::DatabaseTest {
   // a card cut from a text file.
   void change() {
     ASSERT_EQ(quiet("(A pv: v 2) (B pv: v 3) (D pv: v 2) (W chw:)"), "W");
-    ASSERT_EQ(quiet("(TAVI/TAVI new: (F G)) (F as: w : \"new\") (C narc: G)"), "(C/W)");
-    ASSERT_EQ(quiet("(V mkw:) (TAVI/TAVI new: (H/V)) (U delw:) (W chw:)"), "W");
-    ASSERT_EQ(quiet("(notes.txt mkcard: a.crd \"card\")"), "a.crd/W");
+    ASSERT_EQ(quiet("(TAVI/TAVI new: `(F G)) (F as: w : \"new\") (C narc: G)"), "(C/W)");
+    ASSERT_EQ(quiet("(V mkw:) (TAVI/TAVI new: `(H/V)) (U delw:) (W chw:)"), "W");
+    ASSERT_EQ(quiet("(notes.txt mkcard: a.crd \"../card\")"), "a.crd/W");
   }
   static constexpr const char* kStateA = "(A/W B/W C/W D/W E/W notes.txt/W) 1 1 (TAVI U W)";
   static constexpr const char* kStateB =
@@ -325,9 +325,9 @@ TEST_F(SaveFaults, EveryWriteOfASaveFailingOrDyingLeavesThePreviousSave) {
     std::ofstream card(dir_ / "card");
     card << "a line of the card\n";
   }
-  ASSERT_EQ(quiet("(db init:) (U mkw:) (W mkw:) (TAVI/TAVI new: (A B C notes.txt))"),
+  ASSERT_EQ(quiet("(db init:) (U mkw:) (W mkw:) (TAVI/TAVI new: `(A B C notes.txt))"),
             "(A/W B/W C/W notes.txt/W)");
-  ASSERT_EQ(quiet("(A new: (D E)) (A as: v : 1) (B as: v : 1) (notes.txt mktextfile:)"),
+  ASSERT_EQ(quiet("(A new: `(D E)) (A as: v : 1) (B as: v : 1) (notes.txt mktextfile:)"),
             "notes.txt");
   ASSERT_EQ(quiet("(x save:)"), "x");
   database_write_back(kSaveModeClose);
@@ -372,7 +372,7 @@ TEST_F(SaveFaults, EveryWriteOfASaveFailingOrDyingLeavesThePreviousSave) {
 }
 
 TEST_F(SaveFaults, ObjectsSwappedOutBetweenSavesAreRolledBackWhenNoSaveFollows) {
-  ASSERT_EQ(quiet("(db init:) (W mkw:) (TAVI/TAVI new: (A B C)) (A as: v : 1) (B as: v : 1)"),
+  ASSERT_EQ(quiet("(db init:) (W mkw:) (TAVI/TAVI new: `(A B C)) (A as: v : 1) (B as: v : 1)"),
             "v");
   ASSERT_EQ(quiet("(x save:)"), "x");
   database_write_back(kSaveModeClose);

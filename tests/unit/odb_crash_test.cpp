@@ -192,7 +192,7 @@ class CrashTest : public testing_support::DatabaseTest {
       std::string v = quiet("(" + name(i) + " gv: v)");
       if (v == "1") ++ones;
       else if (v == "2") ++twos;
-      else if (odd.empty()) run_capturing("(" + name(i) + " gv: v)", &odd), odd = name(i) + ": " + odd;
+      else if (odd.empty()) odd = name(i) + ": " + v;
     }
     bool extra = quiet("(x gw:)") == "(TAVI V W)" && quiet("(V gow:)") == "(Extra/V)";
     database_abandon();

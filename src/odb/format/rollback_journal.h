@@ -4,7 +4,8 @@
 // database directory goes through a JournaledFileSystem. From the first change after a
 // completed save until the next save is committed, the layer first records in the journal file
 // "rollback-journal" (in the database directory) what a rollback needs to give back the state
-// of that save, and makes the record durable before the change can reach the disk:
+// of that save, and makes the record durable before a change that overwrites or removes
+// anything of that save can reach the disk (invariant 1):
 //  - for every file the first time it is changed: its length then, or that it did not exist;
 //  - for every 512-byte page of a file about to be overwritten, truncated or removed, the
 //    page's original bytes (once per page; pages past the original length need none);
@@ -13,6 +14,9 @@
 // the journal: the removal is the one atomic step after which the new state stands. (Many
 // changed files are synced with one sync of the whole file system instead of one by one.)
 // roll_back_journal, run when a database is opened, puts a left-over journal's originals back.
+// Pages that still hold unrecorded originals are kept in memory when they are written (up to
+// 8 MiB) and recorded together, with one sync, at the next flush; the database flushes before
+// another program (a shell command) may look at its files.
 //
 // Journal file layout (little-endian):
 //

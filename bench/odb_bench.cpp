@@ -7,9 +7,11 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "core/eval.h"
 #include "core/interp.h"
@@ -217,6 +219,78 @@ BENCHMARK(BM_CreateObjects)
     ->ArgsProduct({{1000, 5000}, {0, 1}})
     ->ArgNames({"n", "save"})
     ->Unit(benchmark::kMillisecond);
+
+// A database "dbs" of `worlds` worlds W0, W1, ... of `per_world` objects O0, O1, ... each,
+// every object with the slot v : 0, saved and closed.
+bool make_wide_database(Session& s, int worlds, int per_world) {
+  if (s.pass("(dbs init:)") != "dbs") return false;
+  for (int w = 0; w < worlds; ++w) {
+    std::string world = "W" + std::to_string(w);
+    if (s.pass("(" + world + " mkw:)") != world) return false;
+    for (int c = 0; c < per_world; c += 100) {
+      std::string names, slots;
+      for (int i = c; i < std::min(per_world, c + 100); ++i) {
+        names += " O" + std::to_string(i);
+        slots += std::string(i == c ? "" : " ,") + " (O" + std::to_string(i) + " as: v : 0)";
+      }
+      if (s.pass("(TAVI/TAVI new: `(" + names + "))") == "FAIL" || s.pass("(" + slots + ")") != "v")
+        return false;
+    }
+  }
+  if (s.pass("(x save:)") != "x") return false;
+  s.close();
+  return true;
+}
+
+// Changing and saving 100,000 objects (100 worlds of 1,000), with the rollback journal
+// (journal = 1) or writing straight to the files (0). Timed: one pass per world that changes
+// the slot of each of its objects (the cache writes changed objects back as it trims itself
+// between passes, as it does for any large change) and the save: that follows. The journal's
+// cost is the difference of the two rows. Making the database is not timed.
+void BM_SaveObjects(benchmark::State& state) {
+  const int worlds = 100;
+  const int per_world = static_cast<int>(state.range(0)) / worlds;
+  set_rollback_journal(state.range(1) != 0);
+  Session s;
+  if (!s.ok() || !make_wide_database(s, worlds, per_world)) {
+    state.SkipWithError("database set-up failed");
+    set_rollback_journal(true);
+    return;
+  }
+  std::vector<std::string> lines;
+  int value = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    ++value;
+    lines.clear();
+    for (int w = 0; w < worlds; ++w) {
+      std::string line = "((W" + std::to_string(w) + " chw:)";
+      for (int i = 0; i < per_world; ++i)
+        line += " , (O" + std::to_string(i) + " pv: v " + std::to_string(value) + ")";
+      lines.push_back(line + ")");
+    }
+    bool opened = s.pass("(dbs load: W0)") == "dbs";
+    state.ResumeTiming();
+    bool ok = opened;
+    for (const std::string& line : lines)
+      if (ok && s.pass(line) != std::to_string(value)) ok = false;
+    if (ok && s.pass("(x save:)") != "x") ok = false;
+    state.PauseTiming();
+    s.close();
+    state.ResumeTiming();
+    if (!ok) {
+      state.SkipWithError("changing or saving failed");
+      break;
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * worlds * per_world);
+  set_rollback_journal(true);
+}
+BENCHMARK(BM_SaveObjects)
+    ->ArgsProduct({{100000}, {0, 1}})
+    ->ArgNames({"n", "journal"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 // Loading a database of n objects with a slot each and reading every slot back through the
 // sons of their class; closing it again is not timed.

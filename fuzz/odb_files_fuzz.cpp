@@ -1,10 +1,12 @@
 // libFuzzer target for the database files (the loaders of the world registry, main worlds and
 // world strings): a small database is built once through tree requests; each input damages
-// one of its files (replaced, overwritten at an offset, or cut), then the database is opened,
-// every world is queried and changed, and everything is stored again. Nothing may crash,
-// read out of bounds or loop.
+// one of its files (replaced, overwritten at an offset, or cut) or supplies a left-over
+// rollback journal, then the journal is rolled back, the database is checked as --check does,
+// opened, every world is queried and changed, and everything is stored again. Nothing may
+// crash, read out of bounds or loop.
 //
-// Input layout: byte 0 chooses the file, byte 1 the damage (0 replace, 1 overwrite, 2 cut),
+// Input layout: byte 0 chooses the file (the files of the database, then the journal), byte 1
+// the damage (0 replace, 1 overwrite, 2 cut),
 // bytes 2 and 3 the offset (little-endian); the rest is the new content.
 //
 // Build (clang): add to fuzz/CMakeLists.txt
@@ -23,6 +25,8 @@
 #include <vector>
 
 #include "../tests/fixtures/odb/hostile.h"
+#include "odb/format/rollback_journal.h"
+#include "odb/tools/odb_check.h"
 
 namespace {
 
@@ -43,6 +47,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   quarn::release_pool(&pool);
   g_pristine = g_mem->files();
   for (const auto& f : g_pristine) g_paths.push_back(f.first);
+  g_paths.push_back(quarn::kJournalFile);
   // Diagnostics of damaged files go to standard output; keep the fuzzer's output readable.
   if (!std::freopen("/dev/null", "w", stdout)) std::abort();
   return 0;
@@ -62,6 +67,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else if (offset < file.size()) {
     file.resize(offset);
   }
+  if (path == quarn::kJournalFile) {
+    quarn::RollbackSummary r;
+    (void)quarn::roll_back_journal(*g_mem, &r);
+  }
+  (void)quarn::check_database(*g_mem, "db.qrn");
   quarn::spkette pool{};
   pool.kind = quarn::kScratchPool;
   if (quarn::odbtest::run_read_battery(&pool)) {

@@ -23,6 +23,7 @@
 #include "platform/frontend.h"
 #include "platform/headless/headless.h"
 #include "platform/headless/ui_script.h"
+#include "odb/tools/odb_check.h"
 
 namespace {
 
@@ -38,6 +39,8 @@ void print_usage(std::FILE* out) {
                "                 SCRIPT (see README.md, \"Driving windows from a file\")\n"
                "  --ui-desktop SCRIPT  the same on the display, with snapshots\n"
                "  DATABASE.qrn   the database file to start with\n"
+               "  --check DIR    check every table of the database in DIR; exit 1 on findings\n"
+               "  --repair DIR   copy DIR aside, then fix what can be fixed without guessing\n"
                "  --help         show this help and exit\n"
                "  --version      show the version and exit\n"
                "Environment: HOME (start-up file), ERROR (directory of ERROR.msg),\n"
@@ -194,6 +197,13 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--version") == 0) {
       std::printf("quarn %s\n", QUARN_VERSION);
       return 0;
+    }
+    if (std::strcmp(argv[i], "--check") == 0 || std::strcmp(argv[i], "--repair") == 0) {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "quarn: %s needs a database directory\n", argv[i]);
+        return 2;
+      }
+      return quarn::run_check_command(argv[i + 1], std::strcmp(argv[i], "--repair") == 0);
     }
     if (std::strncmp(argv[i], "-B", 2) == 0 && i == 1) {
       quarn::g.batch = true;

@@ -91,8 +91,9 @@ Val* evaluate_line(Val* line, Ctx& cx) { return eval_each(line, nullptr, cx); }
 void quit_procedure() {
   if (g.odb_open && hooks.update_database != nullptr) {
     if (g.odb_changed) {
-      hooks.update_database();
-      std::printf("Object DataBase is updated!\n");
+      // Only a write-back that is durable on disk is announced as done (a close that only
+      // failed to reach the parent directory has written everything).
+      if (hooks.update_database() == 0 || !g.odb_open) std::printf("Object DataBase is updated!\n");
     } else {
       std::printf("Update? yes ");
       std::fflush(stdout);

@@ -936,6 +936,10 @@ std::string squeeze_space_pairs(std::string_view text) {
 
 void set_file_prim_database(const FilePrimDatabase& hooks) { database = hooks; }
 
+void flush_database_files() {
+  if (database.flush_files != nullptr) database.flush_files();
+}
+
 bool test_flag_2() { return flag_2; }
 
 void register_file_prims() {

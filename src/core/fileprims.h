@@ -77,8 +77,13 @@ struct FilePrimDatabase {
   int (*resolve_object)(const char* name) = nullptr;
   // `test_on: 100` / `test_off: 100`: the tree trace on or off; 0 or 1.
   int (*tree_trace)(bool on) = nullptr;
+  // Writes the database's pending changes to its files, so that another program (a shell
+  // command) sees them.
+  void (*flush_files)() = nullptr;
 };
 void set_file_prim_database(const FilePrimDatabase& hooks);
+// Calls the flush_files hook when one is installed.
+void flush_database_files();
 
 // The flag of `test_on: 2`; nothing reads it, but it is kept like the others.
 bool test_flag_2();

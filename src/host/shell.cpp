@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "core/eval.h"
+#include "core/fileprims.h"
 #include "core/interp.h"
 #include "core/pool.h"
 #include "core/prims.h"
@@ -44,6 +45,7 @@ void run_command_line(const std::string& line, bool output_file_open) {
   if (output_file_open) suspend_output_file();
   std::fflush(stdout);
   std::fflush(stderr);
+  flush_database_files();
   int status = std::system(line.c_str());
   (void)status;  // the command's own success is not the primitive's business
   set_console_title(kConsoleTitle);

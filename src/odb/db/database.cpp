@@ -16,6 +16,7 @@
 #include "odb/db/db_lock.h"
 #include "odb/cache/object_cache.h"
 #include "odb/format/object_file.h"
+#include "odb/format/rollback_journal.h"
 #include "odb/prims/object_prims.h"
 #include "odb/prims/password_gate.h"
 #include "odb/db/odb_catalogue.h"
@@ -26,11 +27,12 @@ namespace quarn {
 namespace {
 
 struct Database {
-  std::string name;      // invariant 4
+  std::string name;      // invariant 5
   std::string dir;       // absolute directory (also the working directory while open)
   std::string db_file;   // "<base>.qrn", relative to dir
   std::unique_ptr<DiskFileSystem> disk;
-  OdbFileSystem* fs = nullptr;
+  std::unique_ptr<JournaledFileSystem> journal;  // over the disk (or the tests' wrapper of it)
+  OdbFileSystem* fs = nullptr;                     // = journal
   DbLock lock;
   bool system_traced = false;
 };
@@ -41,6 +43,7 @@ Database& db() {
 }
 
 FileLayerWrapper file_wrapper = nullptr;
+bool journal_on = true;
 
 bool is_regular_file(const std::string& path) {
   struct stat st {};
@@ -64,6 +67,24 @@ void return_to(const std::string& previous) {
     std::printf("Cannot return to the directory %s\n", previous.c_str());
 }
 
+// Gives a database whose last session ended without a completed save (a crash, a kill, a
+// failed save) back the state of its last save. False after a message when that fails: the
+// database is then not opened, so that nobody works on a mix of two states.
+bool roll_back(OdbFileSystem& fs, const std::string& dir) {
+  RollbackSummary r;
+  Status s = roll_back_journal(fs, &r);
+  if (!s.ok()) {
+    std::printf("The database %s cannot be rolled back to its last save: %s\n", dir.c_str(),
+                s.message().c_str());
+    return false;
+  }
+  if (r.found)
+    std::printf("The database %s was not saved completely; rolled back to its last save "
+                "(%d files restored, %d removed)\n",
+                dir.c_str(), r.files_restored + r.dirs_changed, r.files_removed);
+  return true;
+}
+
 // Attaches the tree and the cache to the files of `dir` and takes its lock. False after a
 // message when the database is in use elsewhere.
 bool attach(const std::string& dir) {
@@ -79,9 +100,21 @@ bool attach(const std::string& dir) {
   }
   d.dir = dir;
   d.disk = std::make_unique<DiskFileSystem>(dir);
-  d.fs = d.disk.get();
+  OdbFileSystem* below = d.disk.get();
   if (file_wrapper != nullptr) {
-    if (OdbFileSystem* wrapped = file_wrapper(d.disk.get()); wrapped != nullptr) d.fs = wrapped;
+    if (OdbFileSystem* wrapped = file_wrapper(d.disk.get()); wrapped != nullptr) below = wrapped;
+  }
+  if (!roll_back(*below, dir)) {
+    d.disk.reset();
+    d.dir.clear();
+    d.lock.release();
+    return false;
+  }
+  if (journal_on) {
+    d.journal = std::make_unique<JournaledFileSystem>(*below);
+    d.fs = d.journal.get();
+  } else {
+    d.fs = below;
   }
   tree_attach(d.fs);
   cache_attach(d.fs);
@@ -98,6 +131,7 @@ void detach() {
   tree_attach(nullptr);
   cache_attach(nullptr);
   d.fs = nullptr;
+  d.journal.reset();  // pending changes are dropped: the journal rolls them back at the next open
   d.disk.reset();
   d.lock.release();
   d.name.clear();
@@ -185,6 +219,11 @@ int resolve_object(const char* name) {
   return resolve_object_name(name, &id) == 0 ? 0 : 1;
 }
 
+void flush_files() {
+  Database& d = db();
+  if (g.odb_open && d.journal != nullptr) d.journal->flush();
+}
+
 int tree_trace_switch(bool on) {
   TreeRequest r;
   r.code = on ? kCodeTraceOn : kCodeTraceOff;
@@ -211,6 +250,7 @@ bool system_world_traced() { return db().system_traced; }
 void set_system_world_traced(bool on) { db().system_traced = on; }
 
 void set_database_file_wrapper(FileLayerWrapper wrapper) { file_wrapper = wrapper; }
+void set_rollback_journal(bool on) { journal_on = on; }
 
 std::string system_script_path() {
   const char* name = "/tavi-system.qrs";
@@ -380,6 +420,13 @@ int database_load(const std::string& path, const char* world, const std::string&
   return 0;
 }
 
+void database_abandon() {
+  if (!g.odb_open) return;
+  detach();
+  // Where a close would leave the process, so that relative paths mean the same after both.
+  if (::chdir("..") != 0) err_print(195);
+}
+
 int database_write_back(int save_mode) {
   trace_routine(222);
   if (!g.odb_open) return 0;
@@ -395,6 +442,10 @@ int database_write_back(int save_mode) {
   tree_request(r);
   if (r.result < 0) {
     report_request(r);
+    return 1;
+  }
+  if (Status s = d.journal != nullptr ? d.journal->commit() : Status::Ok(); !s.ok()) {
+    std::printf("The database %s is not safely on disk: %s\n", d.dir.c_str(), s.message().c_str());
     return 1;
   }
   if (save_mode == kSaveModeSave) {
@@ -420,6 +471,7 @@ void install_database_hooks() {
   f.find_in_world = find_in_world;
   f.resolve_object = resolve_object;
   f.tree_trace = tree_trace_switch;
+  f.flush_files = flush_files;
   set_file_prim_database(f);
 }
 

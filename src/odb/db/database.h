@@ -15,7 +15,10 @@
 //  3. A failed open leaves no database open, the previous working directory entered again
 //     and the previous state of the disk untouched; a failed write-back leaves the database
 //     open with everything still in memory, so that a later save: can write it.
-//  4. The database name is at most 126 bytes: the path that init: received, or the base name
+//  4. Between two saves every change goes through the rollback journal (rollback_journal.h): a
+//     database is opened only after a journal left by an unfinished session has been rolled
+//     back, and a write-back succeeds only once the new state is durable and the journal gone.
+//  5. The database name is at most 126 bytes: the path that init: received, or the base name
 //     that load: computed.
 #pragma once
 
@@ -49,7 +52,11 @@ int database_load(const std::string& dir, const char* world, const std::string& 
 // (message printed; still open, except when only the move to the parent failed).
 int database_write_back(int save_mode);
 
-// The database name (invariant 4); empty when none is open.
+// Forgets the open database without writing anything back, as if the program had ended there:
+// its changes since the last save are rolled back when it is opened again.
+void database_abandon();
+
+// The database name (invariant 5); empty when none is open.
 const std::string& database_name();
 // The absolute directory of the open database; empty when none is open.
 const std::string& database_dir();
@@ -66,6 +73,10 @@ std::string system_script_path();
 // database); null restores the plain disk layer.
 using FileLayerWrapper = OdbFileSystem* (*)(OdbFileSystem* disk);
 void set_database_file_wrapper(FileLayerWrapper wrapper);
+
+// For measuring what the rollback journal costs (benchmarks only; the program never calls
+// it): with false, databases opened afterwards write straight to their files, unprotected.
+void set_rollback_journal(bool on);
 
 // Installs the quit procedure's update, the abandon step and the pass upkeep in the driver,
 // and the database services of the file primitives. Idempotent.

@@ -132,6 +132,55 @@ bool DiskFileSystem::exists(const std::string& path) {
   return ::stat(full(path).c_str(), &st) == 0;
 }
 
+Status DiskFileSystem::file_size(const std::string& path, uint64_t* size) {
+  *size = 0;
+  struct stat st {};
+  if (::stat(full(path).c_str(), &st) != 0) return errno_status("cannot stat", path, errno);
+  if (!S_ISREG(st.st_mode)) return Status::IoError(path + " is not a file");
+  *size = static_cast<uint64_t>(st.st_size);
+  return Status::Ok();
+}
+
+Status DiskFileSystem::truncate_file(const std::string& path, uint64_t size) {
+  if (::truncate(full(path).c_str(), static_cast<off_t>(size)) != 0)
+    return errno_status("cannot truncate", path, errno);
+  return Status::Ok();
+}
+
+namespace {
+
+Status sync_path(const std::string& full_path, const std::string& path, int flags) {
+  Fd f(::open(full_path.c_str(), flags | O_CLOEXEC));
+  if (f.fd < 0) return errno_status("cannot open", path, errno);
+  while (::fsync(f.fd) != 0) {
+    if (errno != EINTR) return errno_status("cannot sync", path, errno);
+  }
+  return Status::Ok();
+}
+
+}  // namespace
+
+Status DiskFileSystem::sync_file(const std::string& path) {
+  return sync_path(full(path), path, O_RDONLY);
+}
+
+Status DiskFileSystem::sync_all() {
+  std::string dir = root_.empty() ? std::string(".") : root_;
+  Fd f(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (f.fd < 0) return errno_status("cannot open", dir, errno);
+#ifdef __linux__
+  if (::syncfs(f.fd) != 0) return errno_status("cannot sync", dir, errno);
+#else
+  ::sync();
+#endif
+  return Status::Ok();
+}
+
+Status DiskFileSystem::sync_dir(const std::string& path) {
+  std::string dir = path.empty() ? (root_.empty() ? std::string(".") : root_) : full(path);
+  return sync_path(dir, path.empty() ? std::string(".") : path, O_RDONLY | O_DIRECTORY);
+}
+
 // --- MemFileSystem -----------------------------------------------------------------------
 
 bool MemFileSystem::parent_exists(const std::string& path) const {
@@ -216,6 +265,30 @@ bool MemFileSystem::exists(const std::string& path) {
   return files_.count(path) != 0 || dirs_.count(path) != 0;
 }
 
+Status MemFileSystem::file_size(const std::string& path, uint64_t* size) {
+  auto it = files_.find(path);
+  *size = it == files_.end() ? 0 : it->second.size();
+  return it == files_.end() ? Status::NotFound("no file " + path) : Status::Ok();
+}
+
+Status MemFileSystem::truncate_file(const std::string& path, uint64_t size) {
+  auto it = files_.find(path);
+  if (it == files_.end()) return Status::NotFound("no file " + path);
+  if (size > kMaxReadFile) return Status::NoSpace("memory file too large: " + path);
+  it->second.resize(static_cast<std::size_t>(size), 0);
+  return Status::Ok();
+}
+
+Status MemFileSystem::sync_file(const std::string& path) {
+  return files_.count(path) ? Status::Ok() : Status::NotFound("no file " + path);
+}
+
+Status MemFileSystem::sync_all() { return Status::Ok(); }
+
+Status MemFileSystem::sync_dir(const std::string& path) {
+  return path.empty() || dirs_.count(path) ? Status::Ok() : Status::NotFound("no directory " + path);
+}
+
 // --- FaultyFileSystem --------------------------------------------------------------------
 
 void FaultyFileSystem::fail_writes(Fault fault, int skip, std::string path_part) {
@@ -226,12 +299,14 @@ void FaultyFileSystem::fail_writes(Fault fault, int skip, std::string path_part)
 
 Fault FaultyFileSystem::fault_for(const std::string& path) {
   ++writes_seen_;
+  if (dead_) return Fault::kStopDead;
   if (fault_ == Fault::kNone) return Fault::kNone;
   if (!path_part_.empty() && path.find(path_part_) == std::string::npos) return Fault::kNone;
   if (skip_ > 0) {
     --skip_;
     return Fault::kNone;
   }
+  if (fault_ == Fault::kStopDead) dead_ = true;
   return fault_;
 }
 
@@ -260,6 +335,7 @@ Status FaultyFileSystem::write_at(const std::string& path, uint64_t offset, cons
                                   std::size_t size) {
   switch (fault_for(path)) {
     case Fault::kNone: return inner_.write_at(path, offset, src, size);
+    case Fault::kStopDead: return Status::Ok();
     case Fault::kNoSpace: return Status::NoSpace("injected: no space for " + path);
     case Fault::kIoError: return Status::IoError("injected: I/O error on " + path);
     case Fault::kShortWrite: {
@@ -274,6 +350,7 @@ Status FaultyFileSystem::write_at(const std::string& path, uint64_t offset, cons
 Status FaultyFileSystem::create_empty(const std::string& path) {
   Fault f = fault_for(path);
   if (f == Fault::kNone) return inner_.create_empty(path);
+  if (f == Fault::kStopDead) return Status::Ok();
   if (f == Fault::kNoSpace) return Status::NoSpace("injected: no space for " + path);
   return Status::IoError("injected: cannot create " + path);
 }
@@ -281,7 +358,40 @@ Status FaultyFileSystem::create_empty(const std::string& path) {
 Status FaultyFileSystem::rename_file(const std::string& from, const std::string& to) {
   Fault f = fault_for(to);
   if (f == Fault::kNone) return inner_.rename_file(from, to);
+  if (f == Fault::kStopDead) return Status::Ok();
   return Status::IoError("injected: cannot rename to " + to);
+}
+
+Status FaultyFileSystem::truncate_file(const std::string& path, uint64_t size) {
+  Fault f = fault_for(path);
+  if (f == Fault::kNone) return inner_.truncate_file(path, size);
+  if (f == Fault::kStopDead) return Status::Ok();
+  if (f == Fault::kNoSpace) return Status::NoSpace("injected: no space for " + path);
+  return Status::IoError("injected: cannot truncate " + path);
+}
+
+Status FaultyFileSystem::remove_file(const std::string& path) {
+  return dead_ ? Status::Ok() : inner_.remove_file(path);
+}
+
+Status FaultyFileSystem::make_dir(const std::string& path) {
+  return dead_ ? Status::Ok() : inner_.make_dir(path);
+}
+
+Status FaultyFileSystem::remove_dir(const std::string& path) {
+  return dead_ ? Status::Ok() : inner_.remove_dir(path);
+}
+
+Status FaultyFileSystem::sync_file(const std::string& path) {
+  return dead_ || skip_syncs_ ? Status::Ok() : inner_.sync_file(path);
+}
+
+Status FaultyFileSystem::sync_all() {
+  return dead_ || skip_syncs_ ? Status::Ok() : inner_.sync_all();
+}
+
+Status FaultyFileSystem::sync_dir(const std::string& path) {
+  return dead_ || skip_syncs_ ? Status::Ok() : inner_.sync_dir(path);
 }
 
 }  // namespace quarn

@@ -7,7 +7,9 @@
 //    the working directory);
 //  - MemFileSystem: files and directories held in memory, for tests;
 //  - FaultyFileSystem: wraps another file system and injects failures (no space, short write,
-//    I/O error) into chosen writes or reads.
+//    I/O error) into chosen writes or reads, or stops every change dead from a chosen write on
+//    as a killed process would.
+// The rollback journal (rollback_journal.h) is a fourth layer that wraps one of these.
 //
 // Invariants:
 //  1. write_at never truncates: bytes beyond the written range keep their old contents. A
@@ -17,6 +19,8 @@
 //     the way.
 //  3. read_file refuses files larger than kMaxReadFile (Corruption): no database file of a sane
 //     database comes near it, and a hostile size must not exhaust memory.
+//  4. Nothing is durable before sync_file (the file's bytes and length) and sync_dir (the
+//     entries of a directory: files created, removed or renamed in it) have succeeded.
 #pragma once
 
 #include <cstddef>
@@ -51,6 +55,17 @@ class OdbFileSystem {
   virtual Status make_dir(const std::string& path) = 0;
   virtual Status remove_dir(const std::string& path) = 0;
   virtual bool exists(const std::string& path) = 0;
+  // The length of a file; NotFound when it does not exist.
+  virtual Status file_size(const std::string& path, uint64_t* size) = 0;
+  // Cuts or extends (with zero bytes) an existing file to `size` bytes.
+  virtual Status truncate_file(const std::string& path, uint64_t size) = 0;
+  // Makes a file's contents durable (invariant 4).
+  virtual Status sync_file(const std::string& path) = 0;
+  // Makes a directory's entries durable; "" is the root (the database directory).
+  virtual Status sync_dir(const std::string& path) = 0;
+  // Makes every change on the file system that holds the root durable, files and directory
+  // entries alike: one call instead of a sync per file when many files changed.
+  virtual Status sync_all() = 0;
 };
 
 class DiskFileSystem final : public OdbFileSystem {
@@ -67,6 +82,11 @@ class DiskFileSystem final : public OdbFileSystem {
   Status make_dir(const std::string& path) override;
   Status remove_dir(const std::string& path) override;
   bool exists(const std::string& path) override;
+  Status file_size(const std::string& path, uint64_t* size) override;
+  Status truncate_file(const std::string& path, uint64_t size) override;
+  Status sync_file(const std::string& path) override;
+  Status sync_dir(const std::string& path) override;
+  Status sync_all() override;
 
  private:
   std::string full(const std::string& path) const;
@@ -86,6 +106,11 @@ class MemFileSystem final : public OdbFileSystem {
   Status make_dir(const std::string& path) override;
   Status remove_dir(const std::string& path) override;
   bool exists(const std::string& path) override;
+  Status file_size(const std::string& path, uint64_t* size) override;
+  Status truncate_file(const std::string& path, uint64_t size) override;
+  Status sync_file(const std::string& path) override;
+  Status sync_dir(const std::string& path) override;
+  Status sync_all() override;
 
   // Direct access for tests: the bytes of every file, by path.
   std::map<std::string, std::vector<uint8_t>>& files() { return files_; }
@@ -101,18 +126,24 @@ enum class Fault : uint8_t {
   kNoSpace,     // nothing is written; NoSpace
   kShortWrite,  // the first half is written; IoError
   kIoError,     // nothing is written; IoError
+  kStopDead,    // this change and every later one is dropped while reporting success, as if
+                // the process had been killed at this write: the disk keeps what it had
 };
 
 class FaultyFileSystem final : public OdbFileSystem {
  public:
   explicit FaultyFileSystem(OdbFileSystem& inner) : inner_(inner) {}
 
-  // From now on, after `skip` further writes (write_at and create_empty) whose path contains
-  // `path_part` have succeeded, every such write fails with `fault`. kNone switches it off.
+  // From now on, after `skip` further writes (write_at, create_empty, rename_file and
+  // truncate_file) whose path contains `path_part` have succeeded, every such write fails with
+  // `fault`. kNone switches it off. With kStopDead every later change of any kind (also
+  // removals and directories) is dropped, whatever its path.
   void fail_writes(Fault fault, int skip = 0, std::string path_part = "");
   // Reads of paths containing `path_part` fail with an I/O error (empty: switched off).
   void fail_reads(std::string path_part) { read_fault_path_ = std::move(path_part); }
   int writes_seen() const { return writes_seen_; }
+  // Syncs succeed without reaching the inner layer (tests that kill rather than cut power).
+  void skip_syncs(bool on) { skip_syncs_ = on; }
 
   Status read_file(const std::string& path, std::vector<uint8_t>* out) override;
   Status read_at(const std::string& path, uint64_t offset, uint8_t* dst, std::size_t size,
@@ -120,11 +151,20 @@ class FaultyFileSystem final : public OdbFileSystem {
   Status write_at(const std::string& path, uint64_t offset, const uint8_t* src,
                   std::size_t size) override;
   Status create_empty(const std::string& path) override;
-  Status remove_file(const std::string& path) override { return inner_.remove_file(path); }
+  Status remove_file(const std::string& path) override;
   Status rename_file(const std::string& from, const std::string& to) override;
-  Status make_dir(const std::string& path) override { return inner_.make_dir(path); }
-  Status remove_dir(const std::string& path) override { return inner_.remove_dir(path); }
+  Status make_dir(const std::string& path) override;
+  Status remove_dir(const std::string& path) override;
   bool exists(const std::string& path) override { return inner_.exists(path); }
+  Status file_size(const std::string& path, uint64_t* size) override {
+    return inner_.file_size(path, size);
+  }
+  Status truncate_file(const std::string& path, uint64_t size) override;
+  Status sync_file(const std::string& path) override;
+  Status sync_dir(const std::string& path) override;
+  Status sync_all() override;
+  // True once a kStopDead fault has been reached: the "process" is dead.
+  bool dead() const { return dead_; }
 
  private:
   // The fault that applies to this write, counting it.
@@ -136,6 +176,8 @@ class FaultyFileSystem final : public OdbFileSystem {
   std::string path_part_;
   std::string read_fault_path_;
   int writes_seen_ = 0;
+  bool dead_ = false;
+  bool skip_syncs_ = false;
 };
 
 }  // namespace quarn

@@ -113,6 +113,7 @@ int reorganise_lists(varl* first, varl* end, OldValues old) {
 // next settling point. At most MAXVARLBL blocks wait there; beyond that the limit holds.
 int reorganise_used_lists() {
   if (Usedvlist == nullptr) return -1;
+  trace_routine(175);
   if (pool_counters().retired_blocks >= MAXVARLBL) return 1;
   return reorganise_lists(Usedvlist, nullptr, OldValues::Retire);
 }

@@ -13,6 +13,9 @@ namespace quarn {
 namespace {
 
 PoolCounters counters;
+// Retired blocks, newest chain first, linked through `older` like a pool's chain.
+Block* retired_newest = nullptr;
+Block* retired_oldest = nullptr;
 SwapOutHook swap_out_hook = nullptr;
 ReorganiseHook reorganise_hook = nullptr;
 
@@ -236,6 +239,37 @@ void release_pool(spkette* sp) {
   sp->oldest = sp->current = nullptr;
   sp->alloc = nullptr;
   sp->count = 0;
+}
+
+void change_pool_kind(spkette* sp, int32_t kind) {
+  if (sp == nullptr || sp->kind == kind) return;
+  count_blocks(sp->kind, -static_cast<long>(sp->count));
+  count_blocks(kind, static_cast<long>(sp->count));
+  sp->kind = kind;
+}
+
+void retire_pool(spkette* sp) {
+  if (sp == nullptr || sp->current == nullptr) return;
+  count_blocks(sp->kind, -static_cast<long>(sp->count));
+  // The pool's chain goes in front of the retired chain.
+  sp->oldest->older = retired_newest;
+  if (retired_newest != nullptr) retired_newest->newer = sp->oldest;
+  if (retired_oldest == nullptr) retired_oldest = sp->oldest;
+  retired_newest = sp->current;
+  counters.retired_blocks += sp->count;
+  sp->oldest = sp->current = nullptr;
+  sp->alloc = nullptr;
+  sp->count = 0;
+}
+
+void release_retired() {
+  if (retired_newest == nullptr) return;
+  Block* newest = retired_newest;
+  Block* oldest = retired_oldest;
+  uint32_t n = counters.retired_blocks;
+  retired_newest = retired_oldest = nullptr;
+  counters.retired_blocks = 0;
+  free_chain(newest, oldest, n);
 }
 
 void hand_over_blocks(spkette* source, spkette* destination) {

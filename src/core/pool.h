@@ -11,6 +11,9 @@
 //  4. Allocation never crosses the end of a block; a block is linked into a pool only after every
 //     limit check has passed, so a failed allocation leaves no half-linked block.
 //  5. Nothing is freed cell by cell: a pool is released whole or rewound to a mark block.
+//  6. The one exception to 1 and 3: blocks retired by a variable-list reorganisation that ran
+//     inside an allocation (varl.h) belong to no pool and to no kind's counter until the next
+//     settling point frees them; `retired_blocks` counts them.
 #pragma once
 
 #include <cstddef>
@@ -29,6 +32,10 @@ inline constexpr int kScratchPool = -2;
 inline constexpr int kVarlPool = -1;
 inline constexpr int kObjectPool = 10;
 inline constexpr int kObjectPoolLarge = 50;
+// The kind of the fresh value pool while a reorganisation copies into it: an unlisted kind, so its
+// blocks count as scratch blocks (and never start another reorganisation) until the copy is done
+// and the pool becomes a variable-list pool again (`change_pool_kind`).
+inline constexpr int kReorganiseCopyPool = -3;
 
 inline constexpr uint64_t kObjectBytesCap = 25'600'000;
 inline constexpr uint32_t kMaxScratchBlocks = 100'000;
@@ -61,6 +68,7 @@ struct PoolCounters {
   Block* free_tail = nullptr;
   uint32_t free_count = 0;
   uint64_t system_blocks = 0;  // blocks currently obtained from the system allocator
+  uint32_t retired_blocks = 0;  // blocks held by retire_pool, awaiting release_retired
 };
 
 PoolCounters& pool_counters();
@@ -83,6 +91,13 @@ int GETBLOCK(spkette* sp);
 int refill_free_list();
 void release_pool(spkette* sp);
 void hand_over_blocks(spkette* source, spkette* destination);
+// Moves a pool's blocks to the counter of another kind and gives the pool that kind.
+void change_pool_kind(spkette* sp, int32_t kind);
+// Takes every block of the pool out of its kind's counter and keeps it, untouched, on the retired
+// chain; the pool is left empty. Values in those blocks stay readable until release_retired.
+void retire_pool(spkette* sp);
+// Frees the retired chain into the free list.
+void release_retired();
 void rewind_to_mark(Block* mark, spkette* sp);
 void keep_result(Block* mark, Block* before, Block* after, spkette* sp);
 // The current block of a pool, taking a first block when it has none, so that the mark is a real

@@ -26,14 +26,26 @@ bool in_used(const varl* vl) {
   return false;
 }
 
-int reorganise_used_lists() {
-  if (Usedvlist == nullptr) return -1;
-  return varlreorga(Usedvlist, nullptr);
-}
+// True while a reorganisation runs: it never starts another one. Its copies go into pools of
+// kind kReorganiseCopyPool, which cannot reach the hook anyway; the flag keeps it so if a copy
+// ever allocates elsewhere.
+bool reorganising = false;
 
-// Copies every bound value (and constraint) of `vl` into a fresh value pool.
-int compact_values(varl* vl) {
-  spkette fresh{nullptr, nullptr, nullptr, 0, kVarlPool, nullptr};
+// Lists compacted inside an allocation: their current values may still reach into retired blocks
+// (a value that was half built when the allocation came), so settle_reorganisation compacts them
+// once more before the retired blocks are freed.
+std::vector<varl*> unsettled;
+
+enum class OldValues { Release, Retire };
+
+// Copies every bound value (and constraint) of `vl` into a fresh value pool, which replaces the
+// old one. The copy is not counted as variable-list blocks until it is complete, so that it can
+// be made at the limit; then the old pool goes (released or retired) and the counter is
+// corrected by the difference. 0, or 1 when a copy failed (nothing changed then).
+int compact_values(varl* vl, OldValues old) {
+  spkette fresh{nullptr, nullptr, nullptr, 0, kReorganiseCopyPool, nullptr};
+  // Copies are made first and bound afterwards: a failure leaves every binding as it was.
+  std::vector<std::pair<Val**, Val*>> moved;
   for (Binding* b = vl->first; b != nullptr; b = b->next) {
     if (b->value != nullptr) {
       Val* copy = copy_value(b->value, nullptr, &fresh, true);
@@ -41,7 +53,7 @@ int compact_values(varl* vl) {
         release_pool(&fresh);
         return 1;
       }
-      b->value = copy;
+      moved.emplace_back(&b->value, copy);
     }
     if (b->constraint != nullptr) {
       Val* copy = copy_cell(b->constraint, &fresh);
@@ -49,13 +61,61 @@ int compact_values(varl* vl) {
         release_pool(&fresh);
         return 1;
       }
-      b->constraint = copy;
+      moved.emplace_back(&b->constraint, copy);
     }
   }
-  release_pool(&vl->values);
+  for (auto& [slot, copy] : moved) *slot = copy;
+  if (old == OldValues::Retire)
+    retire_pool(&vl->values);
+  else
+    release_pool(&vl->values);
+  change_pool_kind(&fresh, kVarlPool);
   vl->values = fresh;
   vl->size = 0;
   return 0;
+}
+
+void note_unsettled(varl* vl) {
+  for (varl* v : unsettled)
+    if (v == vl) return;
+  unsettled.push_back(vl);
+}
+
+void forget_unsettled(varl* vl) {
+  for (auto it = unsettled.begin(); it != unsettled.end(); ++it) {
+    if (*it == vl) {
+      unsettled.erase(it);
+      return;
+    }
+  }
+}
+
+int reorganise_lists(varl* first, varl* end, OldValues old) {
+  if (reorganising) return 1;
+  reorganising = true;
+  int rc = 0;
+  for (varl* vl = first; vl != nullptr && vl != end; vl = vl->next) {
+    if (vl->size <= kReorganiseAbove) continue;
+    if (compact_values(vl, old) != 0) {
+      err_print(169);
+      rc = 1;
+      break;
+    }
+    if (old == OldValues::Retire) note_unsettled(vl);
+  }
+  reorganising = false;
+  return rc;
+}
+
+// GETBLOCK's hook at the variable-list limit. The allocation that reached the limit may be in the
+// middle of building a value, or of copying one out of a list that gets compacted here, so the old
+// value pools are retired rather than released: every pointer into them stays valid until the
+// next settling point. At most MAXVARLBL blocks wait there; beyond that the limit holds.
+int reorganise_used_lists() {
+  if (Usedvlist == nullptr) return -1;
+  trace_routine(175);
+  if (pool_counters().retired_blocks >= MAXVARLBL) return 1;
+  return reorganise_lists(Usedvlist, nullptr, OldValues::Retire);
 }
 
 }  // namespace
@@ -85,6 +145,7 @@ void release_varl(varl* vl) {
     return;
   }
   if (in_used(vl)) leave_used(vl);
+  forget_unsettled(vl);
   release_pool(&vl->nodes);
   release_pool(&vl->values);
   vl->first = nullptr;
@@ -111,18 +172,32 @@ void leave_used(varl* vl) {
 
 void release_all_varls() {
   while (Usedvlist != nullptr) release_varl(Usedvlist);
+  // Lists kept outside Usedvlist may still reach into retired blocks: settle them first.
+  settle_reorganisation();
 }
 
 int varlreorga(varl* first, varl* end) {
   trace_routine(175);
-  for (varl* vl = first; vl != nullptr && vl != end; vl = vl->next) {
-    if (vl->size <= kReorganiseAbove) continue;
-    if (compact_values(vl) != 0) {
+  return reorganise_lists(first, end, OldValues::Release);
+}
+
+int settle_reorganisation() {
+  if (reorganising) return 0;
+  if (pool_counters().retired_blocks == 0 && unsettled.empty()) return 0;
+  reorganising = true;
+  int rc = 0;
+  while (!unsettled.empty()) {
+    if (compact_values(unsettled.back(), OldValues::Release) != 0) {
       err_print(169);
-      return 1;
+      rc = 1;
+      break;
     }
+    unsettled.pop_back();
   }
-  return 0;
+  reorganising = false;
+  // A list that could not be settled still reaches into the retired blocks: they stay.
+  if (rc == 0) release_retired();
+  return rc;
 }
 
 bool reorganise_due(const varl* vl) {

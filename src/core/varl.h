@@ -7,6 +7,10 @@
 //     size to the list's garbage estimate `size` (while it is at most 512).
 //  3. `Usedvlist` chains the lists in use, innermost first; the driver releases the whole chain
 //     after every pass. Released `varl` records are reused before new ones are allocated.
+//  4. Reorganisation never re-enters itself. When it runs inside an allocation (GETBLOCK at the
+//     variable-list limit) the old value pools are retired, not released, because the caller may
+//     be half way through building or copying a value in them; the next settling point (a
+//     message send, the end of a pass) compacts those lists again and frees the retired blocks.
 #pragma once
 
 #include <cstdint>
@@ -51,6 +55,10 @@ void leave_used(varl* vl);
 // Releases every list of Usedvlist.
 void release_all_varls();
 int varlreorga(varl* first, varl* end);
+// The settling point after a reorganisation that ran inside an allocation: compacts the lists it
+// touched once more, then frees the retired blocks. Only where no value of any list is being built
+// or copied. 0, or 1 (catalogue message 169; the retired blocks stay) when a copy failed.
+int settle_reorganisation();
 // True when the message send should reorganise first: variable-list blocks at 90,000 or more and
 // the current list's garbage estimate at 512 or more.
 bool reorganise_due(const varl* vl);

@@ -1,0 +1,172 @@
+#include "core/varl.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/catalogue.h"
+#include "core/pool.h"
+#include "core/varnames.h"
+
+namespace quarn {
+namespace {
+
+// Reorganisation of the variable lists' value pools, driven to the variable-list block limit the
+// way a long-running program gets there: by rebinding a large value until the garbage fills the
+// pools. Each test leaves no list in use and no retired block behind.
+class VarlReorganisation : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { init_var_table(); }
+  void SetUp() override {
+    ASSERT_EQ(Usedvlist, nullptr);
+    vl_ = mkvlist();
+    enter_used(vl_);
+    // 1,000 integers: 67 blocks for every copy in a value pool.
+    Val* last = nullptr;
+    for (int i = 1; i <= 1000; ++i) {
+      Val* cell = new_int(i, &scratch_);
+      ASSERT_NE(cell, nullptr);
+      if (last == nullptr)
+        big_ = cell;
+      else
+        last->next = cell;
+      last = cell;
+    }
+  }
+  void TearDown() override {
+    release_all_varls();
+    release_pool(&scratch_);
+    release_pool(&filler_);
+    EXPECT_EQ(pool_counters().retired_blocks, 0u);
+    EXPECT_EQ(pool_counters().varl_blocks, 0u);
+    drain_free_list();
+  }
+
+  static Binding* bind(varl* vl, const char* var, const Val* value) {
+    Binding* b = find_or_create_binding(vl, var);
+    EXPECT_NE(b, nullptr);
+    if (b != nullptr) {
+      EXPECT_EQ(set_binding_value(vl, b, value, nullptr), 0);
+    }
+    return b;
+  }
+  // Rebinds `var` of the test's list to the large value until the variable-list blocks are within
+  // one copy of the limit; the old copies are garbage that a reorganisation can free.
+  Binding* fill_up_to_the_limit(const char* var) {
+    Binding* b = bind(vl_, var, big_);
+    while (pool_counters().varl_blocks + 2 * copy_blocks_ < MAXVARLBL) {
+      if (set_binding_value(vl_, b, big_, nullptr) != 0) return nullptr;
+    }
+    EXPECT_GT(vl_->size, kReorganiseAbove);
+    return b;
+  }
+  bool holds_big(const Binding* b) const {
+    return b != nullptr && b->value != nullptr && equal_values(b->value, big_, nullptr, false);
+  }
+  static void expect_balanced() {
+    const PoolCounters& c = pool_counters();
+    uint32_t idle = 0;
+    for (Block* b = c.free_head; b != nullptr; b = b->older) ++idle;
+    EXPECT_EQ(idle, c.free_count);
+    EXPECT_EQ(c.system_blocks, c.free_count + c.scratch_blocks + c.varl_blocks +
+                                   c.object_bytes / kBlockSize + c.retired_blocks);
+  }
+
+  static constexpr uint32_t copy_blocks_ = 67;
+  varl* vl_ = nullptr;
+  Val* big_ = nullptr;
+  spkette scratch_{nullptr, nullptr, nullptr, 0, kScratchPool, nullptr};
+  spkette filler_{nullptr, nullptr, nullptr, 0, kScratchPool, nullptr};
+};
+
+// At the limit the allocation that needs a block reorganises the lists in use, whatever it is in
+// the middle of: a value half copied into the list being compacted, or a value being copied out
+// of it into another list. Both copies come out whole (the sanitizer build sees any read of a
+// freed block), the reorganisation does not start itself again, and the next settling point
+// frees what was retired. Several rounds each reach the limit again.
+TEST_F(VarlReorganisation, AtTheLimitKeepsValuesThatAreBeingBuiltOrCopied) {
+  struct Case {
+    const char* what;
+    bool copy_out;  // copy out of the compacted list (Transvarl) rather than into it
+  };
+  for (const Case& c : {Case{"into the list", false}, Case{"out of the list", true}}) {
+    SCOPED_TRACE(c.what);
+    for (int round = 0; round < 3; ++round) {
+      Binding* b = fill_up_to_the_limit("?a");
+      ASSERT_NE(b, nullptr);
+      varl* other = mkvlist();
+      enter_used(other);
+      // The next copy cannot be made below the limit: the reorganisation runs inside it.
+      for (int i = 0; i < 3 && pool_counters().retired_blocks == 0; ++i) {
+        if (c.copy_out)
+          ASSERT_EQ(Transvarl(other, vl_, 0), 0);
+        else
+          ASSERT_EQ(set_binding_value(vl_, b, big_, nullptr), 0);
+      }
+      ASSERT_GT(pool_counters().retired_blocks, 0u);
+      EXPECT_LT(pool_counters().varl_blocks, MAXVARLBL);
+      EXPECT_TRUE(holds_big(b));
+      if (c.copy_out) {
+        EXPECT_TRUE(holds_big(find_binding_ref(other, var_ref_of_text("?a"))));
+      }
+      expect_balanced();
+
+      ASSERT_EQ(settle_reorganisation(), 0);
+      EXPECT_EQ(pool_counters().retired_blocks, 0u);
+      EXPECT_TRUE(holds_big(b));
+      // What is left: the live copies of the two lists and the other list's garbage.
+      EXPECT_LT(pool_counters().varl_blocks, 8 * copy_blocks_);
+      expect_balanced();
+      release_varl(other);
+    }
+  }
+}
+
+// The reorganisation a message send starts releases the garbage of the lists above the estimate
+// at once and leaves the others as they are.
+TEST_F(VarlReorganisation, CompactsOnlyListsAboveTheEstimate) {
+  Binding* b = bind(vl_, "?a", big_);
+  for (int i = 0; i < 20; ++i) ASSERT_EQ(set_binding_value(vl_, b, big_, nullptr), 0);
+  varl* tidy = mkvlist();
+  enter_used(tidy);
+  Binding* t = bind(tidy, "?t", big_);
+  const Val* tidy_value = t->value;
+  uint32_t before = pool_counters().varl_blocks;
+
+  ASSERT_EQ(varlreorga(Usedvlist, nullptr), 0);
+  EXPECT_TRUE(holds_big(b));
+  EXPECT_EQ(vl_->size, 0);
+  EXPECT_EQ(t->value, tidy_value);
+  EXPECT_LE(pool_counters().varl_blocks, before - 19 * copy_blocks_);
+  EXPECT_EQ(pool_counters().retired_blocks, 0u);
+  expect_balanced();
+}
+
+// A reorganisation that cannot make its copy (here: no scratch block left for it) changes no
+// binding; at the limit the allocation then fails with the limit's messages.
+TEST_F(VarlReorganisation, FailedCopyKeepsTheBindingsAndTheLimitHolds) {
+  Binding* b = fill_up_to_the_limit("?a");
+  ASSERT_NE(b, nullptr);
+  while (pool_counters().scratch_blocks < kMaxScratchBlocks) ASSERT_EQ(GETBLOCK(&filler_), 0);
+  std::string expected = error_msg(169);
+  expected += "varlreorga Falsch\n";
+  expected += error_msg(156);
+  expected += error_msg(157);
+  testing::internal::CaptureStdout();
+  int rc = 0;
+  const Val* value = nullptr;
+  for (int i = 0; i < 3 && rc == 0; ++i) {
+    value = b->value;
+    rc = set_binding_value(vl_, b, big_, nullptr);
+  }
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(rc, 1);
+  EXPECT_EQ(out, expected);
+  EXPECT_EQ(b->value, value);
+  EXPECT_TRUE(holds_big(b));
+  EXPECT_EQ(pool_counters().retired_blocks, 0u);
+  expect_balanced();
+}
+
+}  // namespace
+}  // namespace quarn

@@ -380,6 +380,13 @@ int database_load(const std::string& path, const char* world, const std::string&
   return 0;
 }
 
+void database_discard() {
+  if (!g.odb_open) return;
+  detach();
+  // As after a close: the process leaves the database directory for its parent.
+  if (::chdir("..") != 0) err_print(195);
+}
+
 int database_write_back(int save_mode) {
   trace_routine(222);
   if (!g.odb_open) return 0;

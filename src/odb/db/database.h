@@ -49,6 +49,11 @@ int database_load(const std::string& dir, const char* world, const std::string& 
 // (message printed; still open, except when only the move to the parent failed).
 int database_write_back(int save_mode);
 
+// Closes the open database without writing anything back (the user declined the update when
+// leaving) and moves to the parent directory: the disk keeps what the last save: or swap-out
+// wrote. Nothing when none is open.
+void database_discard();
+
 // The database name (invariant 4); empty when none is open.
 const std::string& database_name();
 // The absolute directory of the open database; empty when none is open.

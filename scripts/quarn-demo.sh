@@ -55,4 +55,7 @@ fi
 
 printf '("%s" load: Demo)\n' "$db" > "$start_home/.tavi"
 echo "The demo database is open: try (Counter/Demo inc: 1) and (Counter/Demo value:)"
-HOME="$start_home" exec "$binary" "$@"
+# The database file is named from inside its directory, so that where windows exist the
+# Browser opens it at the first click (the console has it open already).
+cd "$db"
+HOME="$start_home" exec "$binary" "$db/db.qrn" "$@"

@@ -154,6 +154,10 @@ void run_pass(spkette* sp, varl* vl) {
 
 void set_driver_hooks(DriverHooks h) { hooks = h; }
 
+void run_end_of_pass_upkeep() {
+  if (hooks.end_of_pass != nullptr) hooks.end_of_pass();
+}
+
 const PassOutcome& last_pass_outcome() { return last_outcome; }
 
 void update_before_exit() {

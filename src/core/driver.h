@@ -24,6 +24,9 @@ struct DriverHooks {
   void (*end_of_pass)() = nullptr;        // object-cache upkeep
 };
 void set_driver_hooks(DriverHooks hooks);
+// The upkeep that ends every pass (object cache, generated names), for requests that run
+// outside the read-eval loop (the windows' requests through the bridge).
+void run_end_of_pass_upkeep();
 
 int init_interpreter(const std::string& start_file);
 // Writes an open database back before the program ends without the quit procedure (batch mode

@@ -108,6 +108,12 @@ void register_prim(int code, PrimHandler handler, int variant) {
   handlers[code] = {handler, variant};
 }
 
+PrimHandler prim_handler(int code) {
+  if (code < 0 || code >= kPrimCount) return nullptr;
+  if (!index_built) build_prim_index();
+  return handlers[code].handler;
+}
+
 int dispatch_prim(int code, Val** result, Val* receiver, Val* selector, Ctx& cx) {
   trace_routine(20);
   if (code < 0 || code >= kPrimCount || handlers[code].handler == nullptr) return PRIM_DECLINED;

@@ -36,6 +36,9 @@ int dispatch_prim(int code, Val** result, Val* receiver, Val* selector, Ctx& cx)
 
 // Handlers register themselves by code with their variant (one registration per code).
 void register_prim(int code, PrimHandler handler, int variant = 0);
+// The handler registered for `code` (null when none is), for callers that choose the variant
+// themselves: the windows' requests call a grouped handler with the variant of their choice.
+PrimHandler prim_handler(int code);
 
 // The argument expressions of a message: the cells after the selector.
 inline Val* first_argument(Val* selector) { return selector == nullptr ? nullptr : selector->next; }

@@ -1,5 +1,7 @@
 #include "host/window_session.h"
 
+#include "browser/browser.h"
+
 namespace quarn {
 namespace {
 WindowProgram registered = nullptr;
@@ -9,7 +11,7 @@ void set_window_program(WindowProgram program) { registered = program; }
 WindowProgram window_program() { return registered; }
 
 void register_window_programs() {
-  // The Browser registers itself here: set_window_program(browser_start).
+  set_window_program(run_browser);
 }
 
 }  // namespace quarn

@@ -123,8 +123,9 @@ bool attach(const std::string& dir) {
 }
 
 // Forgets the database without writing anything (after a failed open, and after a complete
-// write-back in save mode 0).
-void detach() {
+// write-back in save mode 0). With `roll_back_now` the changes since the last save are taken
+// back on disk before the lock is given up, instead of at the next open.
+void detach(bool roll_back_now = false) {
   Database& d = db();
   g.odb_open = false;
   cache_reset();
@@ -132,6 +133,12 @@ void detach() {
   cache_attach(nullptr);
   d.fs = nullptr;
   d.journal.reset();  // pending changes are dropped: the journal rolls them back at the next open
+  if (roll_back_now && d.disk != nullptr) {
+    RollbackSummary r;
+    if (Status s = roll_back_journal(*d.disk, &r); !s.ok())
+      std::printf("The database %s cannot be rolled back to its last save: %s\n", d.dir.c_str(),
+                  s.message().c_str());
+  }
   d.disk.reset();
   d.lock.release();
   d.name.clear();
@@ -424,6 +431,12 @@ void database_abandon() {
   if (!g.odb_open) return;
   detach();
   // Where a close would leave the process, so that relative paths mean the same after both.
+  if (::chdir("..") != 0) err_print(195);
+}
+
+void database_discard() {
+  if (!g.odb_open) return;
+  detach(/*roll_back_now=*/true);
   if (::chdir("..") != 0) err_print(195);
 }
 

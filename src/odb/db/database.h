@@ -53,8 +53,13 @@ int database_load(const std::string& dir, const char* world, const std::string& 
 int database_write_back(int save_mode);
 
 // Forgets the open database without writing anything back, as if the program had ended there:
-// its changes since the last save are rolled back when it is opened again.
+// its changes since the last save are rolled back when it is opened again. (Tests' seam.)
 void database_abandon();
+// Closes the open database without writing anything back (the user declined the update when
+// leaving): the changes since the last save, also those that swapping wrote already, are rolled
+// back at once, and the process moves to the parent directory as after a close. Nothing when
+// none is open.
+void database_discard();
 
 // The database name (invariant 5); empty when none is open.
 const std::string& database_name();

@@ -8,7 +8,8 @@
 // Invariants:
 //  1. Every line is an absolute path, so the catalogue means the same from any working
 //     directory; a path is listed at most once.
-//  2. Lines are only ever appended; an existing catalogue is never rewritten.
+//  2. init: only ever appends lines; the Browser rewrites the catalogue when the program is
+//     closed from its File menu, with the open database first (browser_menus.h).
 #pragma once
 
 #include <string>

@@ -5,4 +5,4 @@
 @ui eval "(2 +: 2)"
 @exit 2
 => 2
-=> session.ui:2: no window is open
+=> session.ui:2: the window "                                          Welcome to                        " has no control 9002

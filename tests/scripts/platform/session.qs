@@ -7,3 +7,5 @@
 => console "QUARN Console"
 => 6
 => after the sum
+=> window TaviWClass "QUARN Browser" hidden
+=> window QuarnLogo "                                          Welcome to                        "

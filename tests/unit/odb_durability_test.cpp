@@ -78,7 +78,9 @@ TEST_F(JournalLayer, EveryKindOfChangeIsRolledBackAndACommitKeepsThem) {
     {
       JournaledFileSystem j(mem_);
       change_everything(j);
-      if (flush_first) ASSERT_TRUE(j.flush().ok());
+      if (flush_first) {
+        ASSERT_TRUE(j.flush().ok());
+      }
       EXPECT_TRUE(mem_.exists(kJournalFile));
     }  // the program dies: the layer is gone without a commit
     RollbackSummary r;
@@ -148,7 +150,9 @@ TEST_F(JournalLayer, ATornOrDamagedJournalTailIsIgnored) {
     EXPECT_FALSE(mem_.exists(kJournalFile));
     const Bytes& now = mem_.files()["db.qrn"];
     EXPECT_TRUE(now == after_first || now == files_before_["db.qrn"]) << cut;
-    if (cut == journal.size()) EXPECT_EQ(now, files_before_["db.qrn"]);
+    if (cut == journal.size()) {
+      EXPECT_EQ(now, files_before_["db.qrn"]);
+    }
   }
   // A flipped byte in a record's data: that record and everything after it are ignored.
   mem_.files()["db.qrn"] = after_first;

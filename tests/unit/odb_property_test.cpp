@@ -290,7 +290,9 @@ TEST_F(PropertyTest, TheIndexAnswersAsAWalkOfTheListUnderEveryChange) {
         PropertyNode* expect = walk(*prop_list(a_, kind), hint, name);
         int rc = getprop(&pos, a_, kind, name, 0, false, 0, 0, &pv);
         EXPECT_EQ(rc == kPropFound ? pv.node : nullptr, expect);
-        if (expect != nullptr) EXPECT_EQ(*prop_list(a_, kind), expect);  // moved to the front
+        if (expect != nullptr) {
+          EXPECT_EQ(*prop_list(a_, kind), expect);  // moved to the front
+        }
         break;
       }
       case 2:

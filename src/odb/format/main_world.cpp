@@ -155,7 +155,7 @@ Status MainWorld::decode(const std::vector<uint8_t>& in) {
   if ((in.size() - pos) / kObjectBlockSize < static_cast<std::size_t>(count))
     return Status::Corruption("main world: object blocks cut short");
   std::vector<bool> number_seen(static_cast<std::size_t>(count), false);
-  std::set<std::string> names;
+  std::set<std::string> names_seen;
   for (int32_t i = 0; i < count; ++i) {
     std::unique_ptr<ObjectBlock> b = object_block_cache().take();
     if (!b) return Status::NoMemory("main world: no memory for an object block");
@@ -165,7 +165,7 @@ Status MainWorld::decode(const std::vector<uint8_t>& in) {
       return Status::Corruption("main world: object block numbers out of order");
     number_seen[b->number] = true;
     for (const ObjectEntry& e : b->entry)
-      if (e.used() && !names.insert(nbtab.text(e.name)).second)
+      if (e.used() && !names_seen.insert(nbtab.text(e.name)).second)
         return Status::Corruption("main world: object name twice");
     b->used = static_cast<uint64_t>(count - i);  // the file's order is the list order
     blocks.push_back(std::move(b));

@@ -109,18 +109,18 @@ Status ObjectBlock::decode(const uint8_t* in, const Nbtab& names) {
   pool_row = -1;
 
   if (number < 0 || number >= 0x7FFFFFF) return Status::Corruption("object block number");
-  int used = 0;
+  int in_use = 0;
   for (const ObjectEntry& e : entry) {
     if (e.used()) {
       const char* t = names.text(e.name);
       if (t == nullptr || check_object_name(t) != NameCheck::kOk)
         return Status::Corruption("object block: bad object name");
-      ++used;
+      ++in_use;
     } else if (e.kind != kLetterFree) {
       return Status::Corruption("object block: bad kind letter");
     }
   }
-  if (count != used) return Status::Corruption("object block: wrong object count");
+  if (count != in_use) return Status::Corruption("object block: wrong object count");
   bool on_chain[kObjectsPerWstg] = {};
   for (int c = 0; c < kObjectChains; ++c) {
     bool ok = walk_links(chain[c], kObjectsPerWstg, [&](int32_t i) { return entry[i].next; },
@@ -144,7 +144,7 @@ Status ObjectBlock::decode(const uint8_t* in, const Nbtab& names) {
   if (!ok) return Status::Corruption("object block: broken free list");
   for (int i = 0; i < kObjectsPerWstg; ++i)
     if (entry[i].used() != on_chain[i]) return Status::Corruption("object block: lost entry");
-  if (free_count + used != kObjectsPerWstg)
+  if (free_count + in_use != kObjectsPerWstg)
     return Status::Corruption("object block: free list incomplete");
   return Status::Ok();
 }

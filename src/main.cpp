@@ -15,7 +15,10 @@
 #include "core/driver.h"
 #include "core/interp.h"
 #include "core/reader.h"
+#include "host/input_box_window.h"
+#include "host/notice_dialogs.h"
 #include "host/output.h"
+#include "host/settings_dialog.h"
 #include "host/window_session.h"
 #include "odb/db/database.h"
 #include "odb/db/odb_catalogue.h"
@@ -160,6 +163,23 @@ int run_scripted(bool on_desktop, const std::string& script_path, const std::str
       return false;
     }
     quarn::eval_one_shot(words[0]);
+    std::fflush(stdout);
+    return true;
+  });
+  // The host's windows that the Browser's commands open, reachable from a session too (owned
+  // by the Browser when one is up, else by nothing).
+  script.AddVerb("open", [](const std::vector<std::string>& words, std::string& err) {
+    quarn::platform::WindowHandle owner = quarn::browser_link().window
+                                              ? quarn::browser_link().window()
+                                              : quarn::platform::kNoHandle;
+    if (words.size() == 1 && words[0] == "msg-input") {
+      quarn::open_message_input_box(owner);
+    } else if (words.size() == 1 && words[0] == "settings") {
+      quarn::run_settings_dialog(owner);
+    } else {
+      err = "usage: open msg-input | open settings";
+      return false;
+    }
     std::fflush(stdout);
     return true;
   });

@@ -58,7 +58,7 @@ int edit_height(bool dialog, const FieldSpec& f, const TextExtent& text) {
 
 std::vector<ButtonSpec> input_box_buttons(int mode) {
   std::vector<ButtonSpec> b = {{kInputOk, "OK"}, {kInputCancel, "Cancel"}, {kInputHelp, "Help"}};
-  if (mode == 1) b.push_back({kInputPretty, "((.).)"});
+  if (mode >= 1) b.push_back({kInputPretty, "((.).)"});
   if (mode == 2) {
     b.push_back({kInputLineBack, "--Line"});
     b.push_back({kInputLineForward, "++Line"});

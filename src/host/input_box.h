@@ -48,7 +48,8 @@ struct ButtonSpec {
   int id = 0;
   const char* text = "";
 };
-// Mode 0: OK, Cancel, Help; mode 1 adds "((.).)"; mode 2 adds "--Line" and "++Line".
+// Mode 0: OK, Cancel, Help; mode 1 adds "((.).)"; mode 2 adds "--Line" and "++Line" to
+// those of mode 1 (the message input box, mode 2, re-indents its expressions too).
 std::vector<ButtonSpec> input_box_buttons(int mode);
 
 bool is_message_box_title(std::string_view title);

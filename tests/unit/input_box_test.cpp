@@ -376,7 +376,7 @@ TEST(InputBox, OneDialogBoxAtATimeBesideTheMessageInputBox) {
   };
   EXPECT_EQ(ids(0), (std::vector<int>{1, 2, 9}));
   EXPECT_EQ(ids(1), (std::vector<int>{1, 2, 9, 10350}));
-  EXPECT_EQ(ids(2), (std::vector<int>{1, 2, 9, 2701, 2702}));
+  EXPECT_EQ(ids(2), (std::vector<int>{1, 2, 9, 10350, 2701, 2702}));
 }
 
 TEST(InputBox, LaysOutTheMessageInputBoxAndTheDialogs) {

@@ -61,7 +61,9 @@
 //                                   then a printable character typed into an edit (and
 //                                   Return into a multi-line edit that wants it) is inserted
 //                                   at the caret, Backspace deletes before it, and
-//                                   kTextChanged follows
+//                                   kTextChanged follows; Left, Right, Home and End
+//                                   move the caret of an edit (Home and End within its
+//                                   line) and change no text
 //       choosing from a menu bar:   kMenuOpening for each menu along the path that is opened
 //                                   (the bar's submenu first), then kCommand (control 0)
 //     Mouse events carry the position in the client coordinates of the window they happened

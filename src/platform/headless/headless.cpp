@@ -1108,6 +1108,31 @@ bool HeadlessBackend::TypeText(WindowHandle h, std::string_view text) {
   return true;
 }
 
+namespace {
+
+// Left and Right move the caret one character (a selection collapses to its near end), Home
+// and End to the start and end of its line, as a native edit does.
+bool MoveCaret(Win& w, int key) {
+  int length = static_cast<int>(w.text.size());
+  TextRange r = w.edit_selection;
+  int at = r.end;
+  switch (key) {
+    case kKeyLeft: at = r.start != r.end ? r.start : std::max(0, r.end - 1); break;
+    case kKeyRight: at = r.start != r.end ? r.end : std::min(length, r.end + 1); break;
+    case kKeyHome:
+      while (at > 0 && w.text[static_cast<std::size_t>(at - 1)] != '\n') --at;
+      break;
+    case kKeyEnd:
+      while (at < length && w.text[static_cast<std::size_t>(at)] != '\n') ++at;
+      break;
+    default: return false;
+  }
+  w.edit_selection = {at, at};
+  return true;
+}
+
+}  // namespace
+
 bool HeadlessBackend::PressKey(WindowHandle h, int key, char ch) {
   if (WaitingForKey()) {
     if (h != kNoHandle && s_->Find(h) == nullptr) return s_->Fail("no such window");
@@ -1131,6 +1156,7 @@ bool HeadlessBackend::PressKey(WindowHandle h, int key, char ch) {
   e.ch = ch;
   Deliver(e);
   Win* w = s_->Find(h);
+  if (w != nullptr && IsEdit(w->kind) && MoveCaret(*w, key)) return true;
   if (w == nullptr || !IsEdit(w->kind) || (w->style & kStyleReadOnly)) return true;
   bool multi = (w->style & kStyleMultiLine) != 0;
   bool changed = false;

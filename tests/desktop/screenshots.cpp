@@ -8,19 +8,26 @@
 // dump is what the logic meant, then on the desktop, whose real widgets must dump the same.
 // Screenshots (the whole screen, with ImageMagick's `import`): welcome.png (a picture window),
 // browser.png (four columns of headers and filled lists with a menu bar), popup.png (a popup
-// menu open over the lists), objinput.png (the object-input dialog of query:). Then one event
+// menu open over the lists), objinput.png (the object-input dialog of query:), msginput.png
+// (the message input box with a pretty-printed, coloured expression), settings.png (the
+// Settings dialog with the tracer controls enabled by a real click). Then one event
 // script runs on both backends and must give the same transcript; it takes
 // session-popup.png while its popup menu is up. Exit status 0
 // when every step worked, 1 otherwise (each failure is printed), 77 when no display answers.
 #include <wx/uiaction.h>
 #include <wx/wx.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "host/input_box_window.h"
 #include "host/notice_dialogs.h"
+#include "host/settings_dialog.h"
+#include "host/settings_form.h"
+#include "host/window_requests.h"
 #include "platform/desktop/desktop_driver.h"
 #include "platform/frontend.h"
 #include "platform/headless/ui_script.h"
@@ -41,6 +48,7 @@ int step = 0;
 int ticks = 0;
 WindowHandle welcome = 0;
 WindowHandle browser = 0;
+WindowHandle msg_box = 0;
 WindowHandle lists[4] = {};
 MenuHandle popup = 0;
 std::vector<std::string> list_events;
@@ -235,6 +243,52 @@ void OnTick(const Event& e) {
       break;
     }
     case 12: break;  // the dialog returns into step 8
+    case 13: {
+      msg_box = quarn::open_message_input_box(browser);
+      WindowHandle field = GetControl(msg_box, quarn::kEditControlBase);
+      quarn::set_message_input_text("(Counter/Demo inc: 1) (cat/zoo legs: 4)");
+      quarn::set_last_clicked_edit(field);
+      SendCommand(msg_box, quarn::kInputPretty);  // re-indents, the first bracket pair red
+      break;
+    }
+    case 14: {
+      Shot("msginput.png");
+      WindowHandle field = GetControl(msg_box, quarn::kEditControlBase);
+      std::string text = GetText(field);
+      std::size_t selector = text.find("inc:");
+      if (selector == std::string::npos || EditGetColour(field, static_cast<int>(selector)) != Rgb{0, 128, 0})
+        Fail("the selector inc: is not green in the message input box: " + text);
+      if (EditGetColour(field, 0) != Rgb{255, 0, 0})
+        Fail("the bracket at the caret is not red in the message input box");
+      DestroyWindow(msg_box);
+      break;
+    }
+    case 15:
+      if (quarn::run_settings_dialog(browser)) Fail("the Settings dialog was not cancelled");
+      if (quarn::own_settings_switches().world_prefix) Fail("Cancel changed the Settings");
+      break;
+    case 16: {
+      WindowHandle dialog = GetModalWindow();
+      WindowHandle tracer = GetControl(dialog, quarn::kSettingsTracer);
+      Rect r = GetWindowRect(tracer);
+      SetChecked(GetControl(dialog, quarn::kSettingsWorld), true);  // undone by Cancel below
+      ClickAt(dialog, {r.x + 8, r.y + r.height / 2});
+      break;
+    }
+    case 17: {
+      WindowHandle dialog = GetModalWindow();
+      if (!IsEnabled(GetControl(dialog, quarn::kSettingsDepth)))
+        Fail("clicking &Tracer did not enable the depth field");
+      Shot("settings.png");
+      break;
+    }
+    case 18: {
+      WindowHandle dialog = GetModalWindow();
+      Rect r = GetWindowRect(GetControl(dialog, quarn::kSettingsCancel));
+      ClickAt(dialog, {r.x + r.width / 2, r.y + r.height / 2});
+      break;
+    }
+    case 19: break;  // the dialog returns into step 15
     default:
       QuitEventLoop(failures == 0 ? 0 : 1);
       break;
@@ -310,6 +364,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   folder = argv[1];
+  // The message input box keeps its record "QUARNProto" in the working directory.
+  if (::chdir(folder.c_str()) != 0) {
+    std::fprintf(stderr, "quarn_screenshots: cannot enter %s\n", folder.c_str());
+    return 2;
+  }
   std::string expected_session;
   {
     HeadlessBackend headless;
@@ -337,6 +396,10 @@ int main(int argc, char** argv) {
     return true;
   };
   quarn::set_browser_link(link);
+  // The windows' requests get a stand-in answer: the interpreter does not run here.
+  quarn::set_window_request_sender([](const quarn::WindowRequest&) {
+    return quarn::WindowReply{true, true, "0"};
+  });
   MakeWelcome();
   MakeBrowser();
   SetHandler(browser, [](const Event& e) {
@@ -368,6 +431,7 @@ int main(int argc, char** argv) {
     Fail("no desktop driver");
   }
   quarn::set_browser_link({});
+  quarn::set_window_request_sender(nullptr);
   InstallBackend(nullptr);
   backend.reset();
   std::printf("%d failure(s)\n", failures);

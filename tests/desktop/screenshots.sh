@@ -32,7 +32,7 @@ if ((rc != 0)); then
   echo "FAIL: $program exited with status $rc"
   failed=1
 fi
-for shot in welcome browser popup objinput session-popup; do
+for shot in welcome browser popup objinput msginput settings session-popup; do
   file="$folder/$shot.png"
   if [[ ! -s "$file" ]]; then
     echo "FAIL: $shot.png was not taken"

@@ -105,14 +105,16 @@ void on_ok(InputBox& box) {
     return;
   }
   std::vector<std::string> texts = field_texts(box);
-  int accepted = box.handler ? box.handler(window, texts) : 1;
-  InputBox* still = find_box(window);  // the handler may have closed the box
-  if (still == nullptr) return;
+  InputBoxHandler handler = box.handler;  // the handler may close the box that holds it
+  int accepted = handler ? handler(window, texts) : 1;
+  if (find_box(window) == nullptr) return;
   if (accepted != 0) {
     pf::DestroyWindow(window);
     return;
   }
-  if (!ask_restore(window) || find_box(window) == nullptr) return;
+  if (!ask_restore(window)) return;
+  InputBox* still = find_box(window);  // the user may have closed it meanwhile
+  if (still == nullptr) return;
   for (std::size_t i = 0; i < still->edits.size(); ++i) {
     pf::SetText(still->edits[i], edit_text(*still->fields[i].initial));
     colour_edit_selectors(still->edits[i]);
@@ -164,9 +166,10 @@ void on_double_click(InputBox& box, const pf::Event& e) {
     TextSpan word = word_at(pf::GetText(e.window), at);
     pf::EditSetSelection(e.window, {word.start, word.end});
   }
+  pf::WindowHandle window = box.window;  // the request may run code that closes the box
   WindowReply reply = send_window_request(coordinate_callback(e.pos.x, e.pos.y));
-  if (!reply.value && pf::IsWindow(box.window))
-    show_error(box.window, kCoordinateNilText, kCoordinateNilCaption);
+  if (!reply.value && pf::IsWindow(window))
+    show_error(window, kCoordinateNilText, kCoordinateNilCaption);
 }
 
 void forget_box(pf::WindowHandle window) {

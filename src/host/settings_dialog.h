@@ -8,7 +8,8 @@
 //     opening on and after every click on it.
 //  2. Cancel, the close box and an aborted modal loop change nothing.
 //  3. The Browser's switches and the break state live where the link keeps them: the
-//     Browser's state once the Browser installs its link, else this module's own.
+//     Browser's state once the program installs its link (window_session.cpp), else this
+//     module's own.
 #pragma once
 
 #include <functional>

@@ -1,7 +1,7 @@
-// Sending a window's request to the interpreter. The Browser installs its bridge (sy_funcall)
-// here when it starts; until one is installed, a request is evaluated as the message it stands
-// for, through the read-eval loop in one-shot mode, so that the host's windows also work in a
-// session without the Browser.
+// Sending a window's request to the interpreter. The program installs the Browser's bridge
+// (sy_funcall) here when it registers its window programs (window_session.cpp); without one (a
+// test, an embedding without the Browser), a request is evaluated as the message it stands for,
+// through the read-eval loop in one-shot mode, and its result is echoed as a typed line's is.
 //
 // Invariants:
 //  1. Exactly one sender is in use: the installed one, else the one-shot evaluation.

@@ -1,10 +1,36 @@
 #include "host/window_session.h"
 
+#include "browser/bridge_call.h"
 #include "browser/browser.h"
+#include "browser/browser_state.h"
+#include "host/settings_dialog.h"
+#include "host/window_requests.h"
+#include "showwin/break_table.h"
 
 namespace quarn {
 namespace {
 WindowProgram registered = nullptr;
+
+// The host's windows (the input boxes, Settings) send their requests through the Browser's
+// bridge, and the Settings dialog keeps its switches and the break state in the Browser's
+// state, where the bridge and the Browser's commands read them.
+void connect_host_windows() {
+  set_window_request_sender([](const WindowRequest& r) {
+    BridgeOutcome o = bridge_call(r.code, r.variant, r.receiver, r.selector, r.arg1, r.arg2);
+    return WindowReply{o.ok, o.value(), o.result};
+  });
+  SettingsLink link;
+  link.read = [] {
+    const BrowserSettings& s = browser_state().settings;
+    return SettingsSwitches{s.world_prefix, s.hold_pattern, s.resize, s.break_armed};
+  };
+  link.store = [](const SettingsSwitches& s) {
+    browser_state().settings = BrowserSettings{s.world_prefix, s.hold_pattern, s.resize, s.break_armed};
+  };
+  link.clear_break_points = [] { showwin::clear_break_table(showwin::break_table()); };
+  set_settings_link(std::move(link));
+}
+
 }  // namespace
 
 void set_window_program(WindowProgram program) { registered = program; }
@@ -12,6 +38,7 @@ WindowProgram window_program() { return registered; }
 
 void register_window_programs() {
   set_window_program(run_browser);
+  connect_host_windows();
 }
 
 }  // namespace quarn

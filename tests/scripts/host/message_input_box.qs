@@ -58,8 +58,8 @@
 =>   button 2701 "--Line"
 =>   button 2702 "++Line"
 => Activate TAVI Browser and select a base!
-=> NIL
 => box "QUARN Error" "QUARN returned NIL on pv: coordinate" [OK] error -> OK
+=> window TaviWClass "QUARN Browser"
 => window InputBoxWClass "Msg Input to QUARN"
 => (1 +: 2 3) (7 /: 2)
 => (1 +: 2

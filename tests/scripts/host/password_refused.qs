@@ -26,9 +26,6 @@
 @ui click OK
 @ui eval "(Integer/TAVI permit: r)"
 @ui eval "(TAVI/TAVI gv: passWd)"
-=> 0
-=> T
-=> 0
 => box "Password Error" "Load ODB first" [OK] error -> OK
 => db
 => W
@@ -36,15 +33,9 @@
 => x
 => db
 => NIL
-=> 0
-=> T
-=> 0
 => box "Password Error" "Sorry, wrong passWd" [OK] error -> OK
 => NIL
 => "R4Q"
-=> 0
-=> T
-=> 0
 => read permitted
 => rwx
 => "R4Q"

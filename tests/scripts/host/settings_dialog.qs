@@ -1,7 +1,7 @@
 # The Settings dialog opens with the current switches: error reporting on, the tracer off with
 # its controls disabled, depth 100 and level "4" (level 0). Clicking "&Tracer" enables them at
-# once. Without the Browser its requests are evaluated as typed messages, so their results
-# show: gettrace: of TAVI when it opens, then error_on:/error_off: and trace_on:/trace_off:.
+# once. OK sends error_on:/error_off: and trace_on:/trace_off: through the bridge (quietly) and
+# keeps the Browser's switches and the break state; the trace reply below is the tracer's own.
 @ui open settings
 @ui show
 @ui click 1009
@@ -30,7 +30,6 @@
 @ui open settings
 @ui show
 @ui close
-=> 0
 => window SETTINGSBOX "QUARN Settings" modal
 =>   group -1 "Browser Settings"
 =>   check 1003 "./&WORLD"
@@ -82,7 +81,6 @@
 =>   default-button 1 "OK"
 =>   button 2 "Cancel"
 => Cancel changes nothing:
-=> 0
 => window SETTINGSBOX "QUARN Settings" modal
 =>   group -1 "Browser Settings"
 =>   check 1003 "./&WORLD"
@@ -109,12 +107,7 @@
 =>   default-button 1 "OK"
 =>   button 2 "Cancel"
 => OK with error reporting off, the tracer on at depth 25, level 2, Break armed:
-=> 0
-=>     1<= Reply    : T
-=> T
-=>     1<= Reply    : T
-=> T
-=>     1<= Reply    : T
+=>      1<= Reply    : T
 => T
 => window SETTINGSBOX "QUARN Settings" modal
 =>   group -1 "Browser Settings"
@@ -167,10 +160,6 @@
 =>   edit 1014 ""
 =>   default-button 1 "OK"
 =>   button 2 "Cancel"
-=>      1<= Reply    : 0
-=> 0
-=> 0
-=> 0
 => window SETTINGSBOX "QUARN Settings" modal
 =>   group -1 "Browser Settings"
 =>   check 1003 "./&WORLD" checked

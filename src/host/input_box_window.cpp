@@ -1,9 +1,11 @@
 #include "host/input_box_window.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <memory>
 
+#include "core/interp.h"
 #include "host/field_click.h"
 #include "host/message_input.h"
 #include "host/message_record.h"
@@ -25,7 +27,8 @@ constexpr int kDialogBoxOffset = 100;
 constexpr int kPlaceMessageBox = 3;
 constexpr int kPlaceDialogBox = 1;
 constexpr pf::Rgb kBlack{0, 0, 0};
-constexpr char kHelpMissingFormat[] = "Help manual %s is not found";
+constexpr int kCodeGv = 11;
+constexpr int kVariantGv = 1;
 
 pf::Rgb rgb(TextColour c) { return {c.r, c.g, c.b}; }
 
@@ -130,15 +133,25 @@ void on_cancel(InputBox& box) {
   pf::DestroyWindow(box.window);
 }
 
-void on_help(InputBox& box) {
-  std::string topic = box.message_box ? std::string(kMessageBoxHelpTopic) : box.help_topic;
-  if (hooks.help) {
-    hooks.help(topic);
+void show_help_file(pf::WindowHandle owner, const std::string& file) {
+  if (hooks.show_help_file) {
+    hooks.show_help_file(file);
     return;
   }
-  char text[96];
-  std::snprintf(text, sizeof text, kHelpMissingFormat, topic.c_str());
-  show_error(box.window, text, "QUARN Error");
+  pf::ShowMessageBox({owner, "Help file: " + file, "QUARN Help", pf::BoxButtons::kOk,
+                      pf::BoxIcon::kInformation, pf::BoxModality::kApplication});
+}
+
+// A file name answered by the manual: a string's text without its quotes.
+std::string unquoted(const std::string& text) {
+  if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
+    return text.substr(1, text.size() - 2);
+  return text;
+}
+
+void on_help(InputBox& box) {
+  show_input_box_help(box.window,
+                      box.message_box ? std::string(kMessageBoxHelpTopic) : box.help_topic);
 }
 
 void on_history(InputBox& box, bool back) {
@@ -276,6 +289,22 @@ pf::WindowHandle last_clicked_edit() { return clicked_edit; }
 void colour_edit_selectors(pf::WindowHandle edit) {
   if (pf::GetKind(edit) != pf::ControlKind::kRichEdit) return;
   apply_update(edit, MessageInputBox::coloured(pf::GetText(edit)));
+}
+
+void show_input_box_help(pf::WindowHandle box, const std::string& topic) {
+  if (!g.odb_open) {
+    show_help_file(box, kSendMsgHelpFile);
+    return;
+  }
+  WindowReply reply = send_window_request(
+      WindowRequest{kCodeGv, kVariantGv, kHelpManualObject, "gv:", topic, std::nullopt});
+  if (!reply.value || reply.result.empty()) {
+    char text[96];
+    std::snprintf(text, sizeof text, kHelpMissingFormat, topic.substr(0, 31).c_str());
+    if (pf::IsWindow(box)) show_error(box, text, "QUARN Error");
+    return;
+  }
+  show_help_file(box, unquoted(reply.result));
 }
 
 pf::WindowHandle open_input_box(pf::WindowHandle owner, const std::string& title,

@@ -26,12 +26,22 @@ namespace quarn {
 using InputBoxHandler =
     std::function<int(platform::WindowHandle box, const std::vector<std::string>& texts)>;
 
-// What the Browser adds to every input box.
+inline constexpr char kSendMsgHelpFile[] = "c:\\quarn\\man\\b-sendMsg.rtf";
+inline constexpr char kHelpManualObject[] = "man.txt/MANUAL";
+inline constexpr char kHelpMissingFormat[] = "Help manual %s is not found";
+
+// What the Browser and the show windows add to every input box.
 struct InputBoxHooks {
-  std::function<void(const std::string& topic)> help;  // the Help button (null: a notice)
-  std::function<void()> end_pick_mode;                  // after OK and Cancel
+  // Opens a help file in a show window; null: an information box names the file instead.
+  std::function<void(const std::string& file)> show_help_file;
+  std::function<void()> end_pick_mode;  // after OK and Cancel
 };
 void set_input_box_hooks(InputBoxHooks hooks);
+
+// The Help button: without a database the help file of the message input box; else the topic
+// looked up in the help manual (gv: of man.txt/MANUAL), whose answer names the file to show;
+// "Help manual %s is not found" when it gives none.
+void show_input_box_help(platform::WindowHandle box, const std::string& topic);
 
 // Opens a box (mode 0: OK, Cancel, Help; 1: also "((.).)"; 2: also "--Line", "++Line").
 // kNoHandle when it is refused (a second dialog box: the warning is shown) or cannot be built.

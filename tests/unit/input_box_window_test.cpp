@@ -6,12 +6,17 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "../fixtures/core/interpreter_fixture.h"
+#include "core/interp.h"
 #include "host/input_box_window.h"
+#include "host/output.h"
 #include "host/settings_dialog.h"
+#include "host/settings_form.h"
+#include "showwin/break_table.h"
 #include "host/window_requests.h"
 #include "platform/headless/headless.h"
 
@@ -75,6 +80,11 @@ TEST_F(InputBoxWindowTest, TheMessageInputBoxIsLaidOutOnceAndRaisedWhenOpenedAga
   EXPECT_EQ(buttons, (std::vector<int>{1, 2, 9, 10350, 2701, 2702}));
   EXPECT_EQ(open_message_input_box(platform::kNoHandle), box);
   EXPECT_EQ(platform::GetTopWindows().size(), 1u);
+  // The title names the current output from now on (the output file's state).
+  ASSERT_TRUE(choose_output_file("out.txt"));
+  EXPECT_EQ(platform::GetText(box), "Msg Input to QUARN.  Output:[out.txt]");
+  output_to_console();
+  EXPECT_EQ(platform::GetText(box), "Msg Input to QUARN.  Output:[Console]");
   set_message_input_text("(Cat/Zoo legs: 4)");
   EXPECT_EQ(platform::EditGetColour(field(box, 0), 10), (platform::Rgb{0, 128, 0}));
   EXPECT_EQ(platform::EditGetColour(field(box, 0), 1), (platform::Rgb{0, 0, 0}));
@@ -154,6 +164,38 @@ TEST_F(InputBoxWindowTest, SettingsAskTheTraceStateAndAnAbortedDialogChangesNoth
   EXPECT_TRUE(own_settings_switches().break_armed);
   EXPECT_FALSE(backend_.TakeFaults().empty());  // the unanswered dialog is a fault
   own_settings_switches() = {};
+}
+
+TEST_F(InputBoxWindowTest, SettingsOkWithTheTracerOnAndBreakOffClearsTheBreakPoints) {
+  static const int cell = 0;  // a break point's identity only
+  showwin::BreakPoint bp;
+  bp.cell = reinterpret_cast<const Val*>(&cell);
+  bp.control = 1;
+  ASSERT_GE(showwin::add_break_point(showwin::break_table(), bp), 0);
+  own_settings_switches() = {false, false, false, true};
+  reply_.result = "0";  // gettrace: of TAVI: not traced
+  bool error_report = g.error_report;
+  g.error_report = true;
+  // The user's actions while the dialog is up, one per call.
+  std::vector<std::function<void(WindowHandle)>> steps = {
+      [&](WindowHandle d) { backend_.Click(platform::GetControl(d, kSettingsTracer)); },
+      [&](WindowHandle d) { backend_.Click(platform::GetControl(d, kSettingsBreak)); },
+      [&](WindowHandle d) { backend_.TypeText(platform::GetControl(d, kSettingsDepth), "7"); },
+      [&](WindowHandle d) { backend_.Click(platform::GetControl(d, kSettingsOk)); }};
+  std::size_t next = 0;
+  backend_.SetInputSource([&] {
+    if (next >= steps.size()) return false;
+    steps[next++](platform::GetModalWindow());
+    return true;
+  });
+  EXPECT_TRUE(run_settings_dialog(platform::kNoHandle));
+  backend_.SetInputSource(nullptr);
+  EXPECT_EQ(showwin::used_break_points(showwin::break_table()), 0);
+  EXPECT_FALSE(own_settings_switches().break_armed);
+  EXPECT_EQ(sent_, (std::vector<std::string>{"(TAVI gettrace:)", "(TAVI error_on:)",
+                                             "(TAVI trace_on: 7 4)"}));
+  own_settings_switches() = {};
+  g.error_report = error_report;
 }
 
 }  // namespace

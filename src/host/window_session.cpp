@@ -3,6 +3,7 @@
 #include "browser/bridge_call.h"
 #include "browser/browser.h"
 #include "browser/browser_state.h"
+#include "host/input_box_window.h"
 #include "host/settings_dialog.h"
 #include "host/window_requests.h"
 #include "showwin/break_table.h"
@@ -12,8 +13,9 @@ namespace {
 WindowProgram registered = nullptr;
 
 // The host's windows (the input boxes, Settings) send their requests through the Browser's
-// bridge, and the Settings dialog keeps its switches and the break state in the Browser's
-// state, where the bridge and the Browser's commands read them.
+// bridge, the Settings dialog keeps its switches and the break state in the Browser's state,
+// where the bridge and the Browser's commands read them, and OK and Cancel of an input box end
+// the Browser's pick mode.
 void connect_host_windows() {
   set_window_request_sender([](const WindowRequest& r) {
     BridgeOutcome o = bridge_call(r.code, r.variant, r.receiver, r.selector, r.arg1, r.arg2);
@@ -29,6 +31,9 @@ void connect_host_windows() {
   };
   link.clear_break_points = [] { showwin::clear_break_table(showwin::break_table()); };
   set_settings_link(std::move(link));
+  InputBoxHooks hooks;
+  hooks.end_pick_mode = [] { browser_state().pick = PickMode::kNone; };
+  set_input_box_hooks(std::move(hooks));
 }
 
 }  // namespace

@@ -154,6 +154,7 @@ TEST_F(DumpTest, EveryKindOfPropertyRebuildsToTheSameText) {
            "((Cow in: Zoo) if: else: (`(Zebra/Zoo Ant/Zoo Barn/Farm) new: Cow/Zoo))\n",
            "(Cow/Zoo refer: slt home to: Barn/Farm place)\n",
            "(notes.txt/Zoo mktextfile:)\n",
+           "((Abc in: Zoo) if: else: (`(a b c) listobj: Abc/Zoo))\n",
            "(notes.txt/Zoo mkcard: b.crd/Zoo \"tmpcard\")\n",
            "(TAVI/TAVI as: passWd : \"s3cr\\\"t\")\n",
            "(Ant/Zoo permit: r-x slt legs)\n(Ant/Zoo permit: --x met value:)\n(Zebra/Zoo permit: r--)\n",
@@ -163,8 +164,7 @@ TEST_F(DumpTest, EveryKindOfPropertyRebuildsToTheSameText) {
   // Slots the text and card primitives make are left to them.
   EXPECT_EQ(text.find("eofbnr"), std::string::npos);
   EXPECT_EQ(text.find("fpos"), std::string::npos);
-  ASSERT_EQ(d.warnings.size(), 1u);
-  EXPECT_NE(d.warnings[0].find("Abc/Zoo: the list-object mark"), std::string::npos);
+  EXPECT_TRUE(d.warnings.empty()) << d.warnings.front();
 
   // The rebuilt database behaves as the original.
   for (const std::string db : {"db", "db2"}) {
@@ -177,6 +177,7 @@ TEST_F(DumpTest, EveryKindOfPropertyRebuildsToTheSameText) {
     EXPECT_EQ(quiet_in(db, "(Zebra/Zoo permit: s)"), "r--");
     EXPECT_EQ(quiet_in(db, "(Zebra/Zoo gettrace:)"), "T");
     EXPECT_EQ(quiet_in(db, "(Cow/Zoo noise:)"), "moo");
+    EXPECT_EQ(quiet_in(db, "(Abc/Zoo listmsg:)"), "(a b c)");
     for (const char* card : {"a", "b", "e"})
       EXPECT_EQ(quiet_in(db, std::string("(") + card + ".crd getcard: raw \"../" + db + "-" + card + "\")"),
                 std::string(card) + ".crd/Zoo");

@@ -426,8 +426,6 @@ void Dumper::read_object(const ObjectKey& k) {
   if (flags & (kObjReadProtected | kObjWriteProtected | kObjExecProtected))
     d.object_right = "(" + k.id() + " permit: " +
                      mode_letters(flags, kObjReadProtected, kObjWriteProtected, kObjExecProtected) + ")";
-  if (flags & kObjListObject)
-    warn(k.id() + ": the list-object mark is not rebuilt (its elements are, as slots)");
   bool text_object = has_text_extension(k.name);
   bool card = has_card_extension(k.name);
   read_properties(s, d, text_object, card);
@@ -458,11 +456,48 @@ bool long_slot(sob* s, const char* name, int32_t* out) {
   return false;
 }
 
+// The slot name of element i of a list object: two characters from '0' to 'z'.
+std::string element_slot(std::size_t i) {
+  constexpr std::size_t kLetters = 'z' - '0' + 1;
+  return {static_cast<char>('0' + i / kLetters), static_cast<char>('0' + i % kLetters)};
+}
+
+// The elements of a list object that listobj: makes again: the slots "00", "01", ... in turn,
+// each a single value without definition or marks. Empty when it is no such object.
+std::vector<PropertyNode*> list_elements(sob* s, const ObjectDump& d) {
+  std::vector<PropertyNode*> out;
+  if (!(s->flags & kObjListObject) || d.fathers.size() != 1 || d.fathers[0].world != kSystemWorld ||
+      d.fathers[0].name != "ListObj")
+    return out;
+  for (std::size_t i = 0; i < 75 * 75; ++i) {
+    std::string name = element_slot(i);
+    PropertyNode* found = nullptr;
+    for (PropertyNode* n = s->slots; n != nullptr; n = n->next)
+      if (name == n->rec.name) found = n;
+    if (found == nullptr || parse_node(s, found) != 0 || found->rec.first != nullptr ||
+        found->rec.second == nullptr || found->rec.second->next != nullptr || found->flags != 0)
+      break;
+    out.push_back(found);
+  }
+  return out;
+}
+
 void Dumper::read_properties(sob* s, ObjectDump& d, bool text_object, bool card) {
   const std::string id = d.key.id();
   std::string creation;
+  std::vector<PropertyNode*> elements = list_elements(s, d);
+  if ((s->flags & kObjListObject) && elements.empty())
+    warn(id + ": the list-object mark is not rebuilt (its elements are, as slots)");
   if (d.key.name == kSystemObject && d.key.world == kSystemWorld) {
     // init: makes it.
+  } else if (!elements.empty()) {
+    std::string list;
+    for (PropertyNode* n : elements) {
+      if (!list.empty()) list += ' ';
+      put_cell(list, n->rec.second);
+    }
+    creation = "((" + name_operand(d.key.name) + " in: " + d.key.world + ") if: else: (`(" + list +
+               ") listobj: " + id + "))";
   } else if (d.fathers.empty()) {
     warn(id + ": has no father; it is rebuilt as a son of TAVI/TAVI");
     creation = "((" + name_operand(d.key.name) + " in: " + d.key.world + ") if: else: (TAVI/TAVI new: " + id + "))";
@@ -491,8 +526,9 @@ void Dumper::read_properties(sob* s, ObjectDump& d, bool text_object, bool card)
   for (PropertyNode* n = s->slots; n != nullptr; n = n->next) {
     std::string name = n->rec.name;
     if ((name == "refer_to" && (s->flags & kObjAlias)) || (has_text_file && name == "eofbnr") ||
-        (is_card && (name == "fpos" || name == "lpos")))
-      continue;  // made again by refer: to:, mktextfile: and mkcard:
+        (is_card && (name == "fpos" || name == "lpos")) ||
+        std::find(elements.begin(), elements.end(), n) != elements.end())
+      continue;  // made again by refer: to:, mktextfile:, mkcard: and listobj:
     slots.push_back(n);
   }
   for (PropertyNode* n = s->methods; n != nullptr; n = n->next) methods.push_back(n);

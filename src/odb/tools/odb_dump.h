@@ -7,7 +7,8 @@
 //     its creation under its fathers in their order, guarded by in: so that the objects that
 //     init: and its system script have made already are kept; its slots (as:, with pc: for a
 //     computed definition) and methods (am:), sorted by name; mktextfile: for a text object;
-//     priv: and compile: of its properties;
+//     priv: and compile: of its properties; a list object is made by listobj: with its
+//     elements;
 //  3. reference properties (refer: slt|met NAME to: TARGET PROPERTY), once every object exists;
 //  4. the texts of the cards (written to the working file "tmpcard", then mkcard:);
 //  5. the rights: permit: of properties, then of objects, trace_on: of traced objects, the
@@ -26,8 +27,9 @@
 // written as the stored form writes it, with blanks for its zero bytes.
 //
 // What the language cannot say is left out and reported as a warning (on standard error for
-// the command): versions kept for undo, the list-object mark, a method whose name is not the
-// one am: would build from its pattern, a NUL byte in a card's text, the trace bit of TAVI
+// the command): versions kept for undo, the list-object mark of an object that listobj: cannot
+// make again (other fathers, elements with definitions), a method whose name is not the one
+// am: would build from its pattern, a NUL byte in a card's text, the trace bit of TAVI
 // (trace_on: to TAVI is the global trace), an alias that is itself write-protected.
 //
 // Invariants:

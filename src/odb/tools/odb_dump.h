@@ -38,7 +38,11 @@
 //     the last completed save), and it is abandoned afterwards. Only its lock file is taken
 //     (created when missing, and then removed again).
 //  2. The text depends only on the database's content, not on the order in which it was
-//     built or read, so that it can be kept under version control.
+//     built or read, so that it can be kept under version control. The order of an object's
+//     fathers is the tree's (request 90), which puts the fathers in the object's own world
+//     string first; the rebuild creates fathers that share a world in that order, so a world
+//     that fits one world string lists them in the same order again, and a larger one does from
+//     its first rebuild on.
 #pragma once
 
 #include <string>

@@ -379,6 +379,7 @@ class Dumper {
     return out;
   }
   sob* own_record(const ObjectKey& k);
+  std::string creation(const ObjectDump& d);
   void read_object(const ObjectKey& k);
   void read_properties(sob* s, ObjectDump& d, bool text_object, bool card);
   void read_slot(sob* s, PropertyNode* n, ObjectDump& d);
@@ -406,6 +407,26 @@ sob* Dumper::own_record(const ObjectKey& k) {
   return cache_load(k.name.c_str(), k.world.c_str(), r.result);
 }
 
+// The object made under its fathers, in their order, unless it exists already.
+std::string Dumper::creation(const ObjectDump& d) {
+  const std::string id = d.key.id();
+  if (!reads_as_name(d.key.name) || !reads_as_name(id))
+    warn(id + ": the name does not read back as a name; the rebuild cannot name this object");
+  std::string fathers;
+  if (d.fathers.empty()) {
+    warn(id + ": has no father; it is rebuilt as a son of TAVI/TAVI");
+    fathers = "TAVI/TAVI";
+  } else if (d.fathers.size() == 1) {
+    fathers = d.fathers.front().id();
+  } else {
+    fathers = "`(";
+    for (std::size_t i = 0; i < d.fathers.size(); ++i) fathers += (i ? " " : "") + d.fathers[i].id();
+    fathers += ")";
+  }
+  return "((" + name_operand(d.key.name) + " in: " + d.key.world + ") if: else: (" + fathers +
+         " new: " + id + "))";
+}
+
 void Dumper::read_object(const ObjectKey& k) {
   ObjectDump& d = objects_[k];
   d.key = k;
@@ -418,7 +439,11 @@ void Dumper::read_object(const ObjectKey& k) {
     if (split_id(f, &fk)) d.fathers.push_back(fk);
   }
   sob* s = own_record(k);
-  if (s == nullptr) return;
+  if (s == nullptr) {
+    if (!(k.name == kSystemObject && k.world == kSystemWorld)) d.block.push_back(creation(d));
+    warn(k.id() + ": its stored form cannot be read; only the object itself is dumped");
+    return;
+  }
   bool was_in_use = in_use(s);
   cache_mark_in_use(s);
   uint32_t flags = s->flags & 0xFFFFu;
@@ -484,7 +509,7 @@ std::vector<PropertyNode*> list_elements(sob* s, const ObjectDump& d) {
 
 void Dumper::read_properties(sob* s, ObjectDump& d, bool text_object, bool card) {
   const std::string id = d.key.id();
-  std::string creation;
+  std::string made;
   std::vector<PropertyNode*> elements = list_elements(s, d);
   if ((s->flags & kObjListObject) && elements.empty())
     warn(id + ": the list-object mark is not rebuilt (its elements are, as slots)");
@@ -496,26 +521,12 @@ void Dumper::read_properties(sob* s, ObjectDump& d, bool text_object, bool card)
       if (!list.empty()) list += ' ';
       put_cell(list, n->rec.second);
     }
-    creation = "((" + name_operand(d.key.name) + " in: " + d.key.world + ") if: else: (`(" + list +
-               ") listobj: " + id + "))";
-  } else if (d.fathers.empty()) {
-    warn(id + ": has no father; it is rebuilt as a son of TAVI/TAVI");
-    creation = "((" + name_operand(d.key.name) + " in: " + d.key.world + ") if: else: (TAVI/TAVI new: " + id + "))";
+    made = "((" + name_operand(d.key.name) + " in: " + d.key.world + ") if: else: (`(" + list +
+           ") listobj: " + id + "))";
   } else {
-    std::string fathers;
-    if (d.fathers.size() == 1) {
-      fathers = d.fathers.front().id();
-    } else {
-      fathers = "`(";
-      for (std::size_t i = 0; i < d.fathers.size(); ++i) fathers += (i ? " " : "") + d.fathers[i].id();
-      fathers += ")";
-    }
-    creation = "((" + name_operand(d.key.name) + " in: " + d.key.world + ") if: else: (" + fathers +
-               " new: " + id + "))";
+    made = creation(d);
   }
-  if (!reads_as_name(d.key.name) || !reads_as_name(id))
-    warn(id + ": the name does not read back as a name; the rebuild cannot name this object");
-  if (!creation.empty()) d.block.push_back(creation);
+  if (!made.empty()) d.block.push_back(made);
   int32_t ignored = 0;
   bool has_text_file = text_object && long_slot(s, "eofbnr", &ignored);
   if (has_text_file) d.block.push_back("(" + id + " mktextfile:)");

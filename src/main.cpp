@@ -27,6 +27,7 @@
 #include "platform/headless/headless.h"
 #include "platform/headless/ui_script.h"
 #include "odb/tools/odb_check.h"
+#include "odb/tools/odb_dump.h"
 
 namespace {
 
@@ -44,6 +45,7 @@ void print_usage(std::FILE* out) {
                "  DATABASE.qrn   the database file to start with\n"
                "  --check DIR    check every table of the database in DIR; exit 1 on findings\n"
                "  --repair DIR   copy DIR aside, then fix what can be fixed without guessing\n"
+               "  --dump DIR     write the database in DIR as QUARN source that init: rebuilds\n"
                "  --help         show this help and exit\n"
                "  --version      show the version and exit\n"
                "Environment: HOME (start-up file), ERROR (directory of ERROR.msg),\n"
@@ -224,6 +226,14 @@ int main(int argc, char** argv) {
         return 2;
       }
       return quarn::run_check_command(argv[i + 1], std::strcmp(argv[i], "--repair") == 0);
+    }
+    if (std::strcmp(argv[i], "--dump") == 0) {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "quarn: --dump needs a database directory\n");
+        return 2;
+      }
+      quarn::anchor_directory_settings();
+      return quarn::run_dump_command(argv[i + 1]);
     }
     if (std::strncmp(argv[i], "-B", 2) == 0 && i == 1) {
       quarn::g.batch = true;

@@ -251,6 +251,13 @@ std::string database_base_name(const std::string& path) {
   return base;
 }
 
+void reload_stored_password() {
+  if (!g.odb_open) return;
+  int status = 0;
+  sob* system = refer_to(kSystemObject, kSystemWorld, 0, 0, 0, &status);
+  set_stored_password(stored_password_of(system));
+}
+
 const std::string& database_name() { return db().name; }
 const std::string& database_dir() { return db().dir; }
 bool system_world_traced() { return db().system_traced; }

@@ -61,6 +61,10 @@ void database_abandon();
 // none is open.
 void database_discard();
 
+// Takes the stored password again from TAVI/TAVI's slot "passWd" of the open database (as
+// load: does), after a start-up script may have written that slot.
+void reload_stored_password();
+
 // The database name (invariant 5); empty when none is open.
 const std::string& database_name();
 // The absolute directory of the open database; empty when none is open.

@@ -3,6 +3,9 @@
 // open, stays open for the rest of the run for the database whose password opened it: while
 // another database is open it is closed, so that the password of one database neither changes
 // the rights in another nor replaces its password.
+// init: opens it for the database it creates while its scripts run, and closes it afterwards:
+// until then the database has no password, and its creator holds its rights (a dump rebuilds
+// the rights it records that way).
 //
 // Beside it lies the stored password: the scrambled text of TAVI/TAVI's slot "passWd", which a
 // password that is given is compared with. load: copies it from the database it opens (empty

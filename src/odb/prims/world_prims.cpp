@@ -16,6 +16,7 @@
 #include "odb/format/object_file.h"
 #include "odb/prims/object_prims.h"
 #include "odb/prims/console_answer.h"
+#include "odb/prims/password_gate.h"
 #include "odb/cache/property_access.h"
 #include "odb/tree/tree_request.h"
 #include "odb/undo/undo_journal.h"
@@ -91,6 +92,11 @@ int prim_init(int, Val** result, Val* receiver, Val* selector, Ctx& cx) {
   if (database_init(dir) != 0) return give_nil(result, cx);
   Val* answer = dbprim::name_cell(dir, cx.sp);
   if (answer == nullptr) return PRIM_FAIL;
+  // The scripts build the new database: until they end, its creator holds its rights, as
+  // the first password given for a database without one would give them (permit: works, so
+  // that a dump rebuilds the rights it records). The gate closes again afterwards, and the
+  // password a script has put into TAVI/TAVI's slot passWd guards the database from then on.
+  set_password_gate(true);
   // The system classes first, so that the user's start-up script finds them.
   std::string system = system_script_path();
   if (run_source_file(system, cx) == 1)
@@ -100,6 +106,8 @@ int prim_init(int, Val** result, Val* receiver, Val* selector, Ctx& cx) {
     err_print(257, {file.c_str()});
     answer = new_nil(cx.sp);
   }
+  set_password_gate(false);
+  reload_stored_password();
   // A fresh database is on disk at once, so that it can be loaded even if this session ends
   // without the quit procedure.
   if (g.odb_open) database_write_back(kSaveModeSave);

@@ -13,6 +13,7 @@
 #include "browser/display_list.h"
 #include "browser/welcome_picture.h"
 #include "core/interp.h"
+#include "host/input_box_window.h"
 #include "host/notice_dialogs.h"
 #include "host/placement.h"
 #include "host/window_placement.h"
@@ -619,6 +620,7 @@ void remove_welcome_screen() {
   windows.logo = kNoHandle;
   place_window(kNoHandle, windows.window, 0, kPlaceRight);
   ShowWindow(windows.window, true);
+  open_message_input_box(windows.window);
   if (windows.start_mode == 2 && !windows.start_database.empty())
     open_database(windows.start_database);
 }

@@ -18,8 +18,11 @@
 #include "browser/display_list.h"
 #include "core/interp.h"
 #include "core/printer.h"
+#include "host/input_box_window.h"
+#include "host/message_record.h"
 #include "host/notice_dialogs.h"
 #include "host/output_dialog.h"
+#include "host/settings_dialog.h"
 #include "odb/db/odb_catalogue.h"
 #include "odb/tree/tree_request.h"
 
@@ -159,6 +162,16 @@ void error_box(const std::string& text) {
   box.caption = "QUARN Error";
   box.icon = BoxIcon::kError;
   ShowMessageBox(box);
+}
+
+// "&Msg Input": the message input box gets "(object " (or "(object/world " while "./&WORLD"
+// is set) to go on typing a message to the current object.
+void put_object_into_message_input() {
+  const BrowserState& st = browser_state();
+  if (st.object.empty()) return;
+  std::string text = "(" + st.object + (st.settings.world_prefix ? "/" + st.world : std::string()) + " ";
+  open_message_input_box(browser_windows().window);
+  set_message_input_text(text);
 }
 
 // The dialogs of the Browser's input boxes are not part of this build yet.
@@ -644,8 +657,6 @@ const char* dialog_name(int command) {
     case 1900: return "Edit Method";
     case 2001: return "Edit Slot";
     case 2501: return "Edit Card";
-    case 40007: case 2401: return "Msg Input to QUARN";
-    case 40012: return "QUARN Settings";
     case 10000: return "About (help file)";
     default: break;
   }
@@ -830,7 +841,11 @@ void run_command(int command) {
     case kCmdSave: bridge_call(2, 0, "-", "save:"); break;
     case kCmdOutputFile: choose_output_file_from_dialog(browser_windows().window); break;
     case kCmdConsoleOutput: output_back_to_console(); break;
+    case kCmdMsgInputBox: open_message_input_box(browser_windows().window); break;
+    case kCmdMsgInputObject: put_object_into_message_input(); break;
+    case kCmdSettings: run_settings_dialog(browser_windows().window); break;
     case kCmdCloseQuarn:
+      close_message_record();
       write_catalogue_back(st.database_path);
       close_browser_database("    Bye QUARN    ");
       break;

@@ -30,6 +30,7 @@ enum BrowserCommand : int {
   kCmdUpdate = 40010,
   kCmdSave = 40011,
   kCmdMsgInputBox = 40007,
+  kCmdMsgInputObject = 2401,
   kCmdOutputFile = 40006,
   kCmdConsoleOutput = 40014,
   kCmdSettings = 40012,

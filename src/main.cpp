@@ -28,6 +28,7 @@
 #include "platform/headless/ui_script.h"
 #include "odb/tools/odb_check.h"
 #include "odb/tools/odb_dump.h"
+#include "showwin/show_windows.h"
 
 namespace {
 
@@ -85,6 +86,7 @@ int run_console(const std::string& start_file, const std::string& start_dir) {
 // gets the database named on the command line as an absolute path (relative names mean the
 // start directory, wherever the start-up file went).
 int run_windows(const std::string& start_file, const std::string& start_dir) {
+  quarn::showwin::enable_show_windows();
   int rc = quarn::init_interpreter(start_file);
   if (rc == 1) return 0;
   int start_mode = rc == quarn::kInitDatabaseNamed ? 2 : 0;

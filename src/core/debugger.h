@@ -41,6 +41,8 @@ class BreakDisplay {
   virtual int show_step(int entry, int list_number, int element_number, int mode) = 0;
   // A method entered while stepping, titled "name/world met key", whose body is `cell`.
   virtual void show_method_entry(const char* title, const Val* cell) = 0;
+  // True while the table holds a break point set by the user.
+  virtual bool has_user_breaks() { return false; }
 };
 
 struct Debugger {
@@ -71,6 +73,10 @@ int break_hook(const Val* list, int mode);
 // Called by the evaluator around every list while the state is not kDebugOff.
 int before_list(const Val* list);
 void after_list(const Val* list, int hit);
+
+// At the start of a pass of the read-eval loop: break points that the user set stop the
+// evaluation again after a "run on" (F3) switched the hook off for the rest of a pass.
+void rearm_break_points();
 
 // Called by the message send when a method is entered: opens it while F2 asked for it.
 void method_entered(const char* owner_name, const char* owner_world, const char* key,

@@ -851,8 +851,10 @@ void print_chain(std::FILE* out, const Val* v) {
   print_value(v, 0, nullptr, kModeReadable, false, out);
 }
 
-void show_properties(std::FILE* out, sob* s, int kind) {
+// `only`: the one property to list (null: all of that kind).
+void show_properties(std::FILE* out, sob* s, int kind, const char* only = nullptr) {
   for (PropertyNode* n = kind == kKindSlot ? s->slots : s->methods; n != nullptr; n = n->next) {
+    if (only != nullptr && std::strcmp(n->rec.name, only) != 0) continue;
     if (n->flags & kPropReadProtected) {
       std::fprintf(out, "%s: read protected\n", n->rec.name);
       continue;
@@ -912,14 +914,98 @@ int show_text_file(const std::string& path) {
   return 0;
 }
 
-// show: lists the object on the console (the show windows belong to the desktop layer).
+ShowWindowsHook show_windows_hook = nullptr;
+
+constexpr char kShowFile[] = "shtmp";
+
+bool ends_with(const std::string& text, const char* tail) {
+  std::size_t n = std::strlen(tail);
+  return text.size() >= n && text.compare(text.size() - n, n, tail) == 0;
+}
+
+// A text file shown in a window: copied into "shtmp" first, unless it is "shtmp" itself or a
+// picture (which the bitmap window reads from where it is). 1 when it cannot be read or copied.
+int copy_to_show_file(const std::string& path) {
+  if (path == kShowFile || ends_with(path, ".bmp")) return 0;
+  std::FILE* in = std::fopen(path.c_str(), "rb");
+  if (in == nullptr) {
+    err_print(262);
+    return 1;
+  }
+  std::FILE* out = std::fopen(kShowFile, "wb");
+  if (out == nullptr) {
+    std::fclose(in);
+    std::printf("OpenError= shtmp\n");
+    return 1;
+  }
+  char buf[4096];
+  std::size_t n = 0;
+  while ((n = std::fread(buf, 1, sizeof buf, in)) > 0) std::fwrite(buf, 1, n, out);
+  std::fclose(in);
+  std::fclose(out);
+  return 0;
+}
+
+// The kind and name words of (object show: kind name): a property kind ("met", "slt", "sup",
+// "son") with its name; any other argument makes the window a "card" window.
+struct ShowWords {
+  std::string kind;
+  std::string name;
+};
+ShowWords show_words(Val* args) {
+  ShowWords w;
+  std::vector<std::string> texts;
+  for (Val* a = args; a != nullptr && !is_one(a) && texts.size() < 2; a = a->next) {
+    std::string t;
+    if (dbprim::text_of_value(a, &t)) texts.push_back(t);
+  }
+  if (texts.empty()) return w;
+  std::string head = texts[0].substr(0, 3);
+  if (head == "met" || head == "slt" || head == "sup" || head == "son") {
+    w.kind = texts[0];
+    if (texts.size() > 1) w.name = texts[1];
+  } else {
+    w.kind = "card";
+  }
+  return w;
+}
+
+// The listing of (object show: ...) into the show file, for a window: one method or slot when
+// one is named, else the whole object. False when the file cannot be made.
+bool write_show_file(const ObjectId& id, sob* s, const ShowWords& w, spkette* sp) {
+  std::FILE* out = std::fopen(kShowFile, "w");
+  if (out == nullptr) {
+    std::printf("OpenError= shtmp\n");
+    return false;
+  }
+  std::string head = w.kind.substr(0, 3);
+  if (!w.name.empty() && (head == "met" || head == "slt") && !(s->flags & kObjReadProtected)) {
+    int status = 0;
+    sob* own = own_record(id, 0, 0, 0, &status);
+    if (own != nullptr)
+      show_properties(out, own, head == "met" ? kKindMethod : kKindSlot, w.name.c_str());
+  } else {
+    show_object(out, id, s, sp);
+  }
+  std::fclose(out);
+  return true;
+}
+
+// show: lists the object in a show window when show windows are enabled (the hook is
+// installed), else on the console.
 int prim_show(int, Val** result, Val* receiver, Val* selector, Ctx& cx) {
   if (g.internal_trace || g.prim_trace) std::printf("sy_gobj\n");
   Parts p;
   int rc = 0;
   if (!dbprim::evaluate(&p, receiver, selector, result, cx, &rc)) return rc;
   if (p.receiver != nullptr && p.receiver->Typ == T_STRING) {
-    if (show_text_file(text_of(p.receiver)) != 0) return give_nil(result, cx);
+    std::string path = text_of(p.receiver);
+    if (show_windows_hook != nullptr) {
+      if (copy_to_show_file(path) != 0) return give_nil(result, cx);
+      show_windows_hook(path.c_str(), "File", "");
+    } else if (show_text_file(path) != 0) {
+      return give_nil(result, cx);
+    }
     return give_value(result, p.receiver);
   }
   if (!dbprim::need_database()) return give_nil(result, cx);
@@ -928,14 +1014,22 @@ int prim_show(int, Val** result, Val* receiver, Val* selector, Ctx& cx) {
   int status = 0;
   sob* s = own_record(id, p.receiver->Typ, 0, 0, &status);
   if (s == nullptr) return give_nil(result, cx);
-  show_object(stdout, id, s, cx.sp);
-  std::fflush(stdout);
+  if (show_windows_hook != nullptr) {
+    ShowWords w = show_words(p.args);
+    if (!write_show_file(id, s, w, cx.sp)) return give_nil(result, cx);
+    show_windows_hook(id_text(id).c_str(), w.kind.c_str(), w.name.c_str());
+  } else {
+    show_object(stdout, id, s, cx.sp);
+    std::fflush(stdout);
+  }
   return give_value(result, dbprim::name_cell(id_text(id), cx.sp));
 }
 
 }  // namespace
 
 void new_pass_names() { generated_count = 0; }
+
+void set_show_windows_hook(ShowWindowsHook hook) { show_windows_hook = hook; }
 
 int dbprim::create_son(const std::string& text, const ObjectId& father, Ctx& cx) {
   Val* name = name_cell(text, cx.sp);

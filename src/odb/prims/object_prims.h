@@ -20,6 +20,13 @@
 namespace quarn {
 
 void register_object_prims();
+
+// Where show: sends its listing when show windows are enabled: the listing is written to the
+// file "shtmp" in the current directory, then the hook gets the words of the window's title
+// (the object or file, the kind, the name; empty when absent). Without a hook (null, the
+// default) show: prints on the console.
+using ShowWindowsHook = void (*)(const char* text, const char* kind, const char* name);
+void set_show_windows_hook(ShowWindowsHook hook);
 // Starts the generated names of new: again from 1 (called at every pass boundary).
 void new_pass_names();
 

@@ -822,6 +822,25 @@ int prim_get_definition(int variant, Val** result, Val* receiver, Val* selector,
   return give_value(result, new_list(chain, sp));
 }
 
+}  // namespace
+
+const Val* stored_method_list(const char* receiver, const char* method, int n) {
+  if (!g.odb_open || receiver == nullptr || method == nullptr || n <= 0) return nullptr;
+  ObjectId id;
+  if (resolve_object_name(receiver, &id) != 0) return nullptr;
+  int status = 0;
+  sob* s = refer_to(id.name, id.world, T_NAME, kWorldReadMask, kObjReadMask, &status);
+  if (s == nullptr) return nullptr;
+  PropValue pv;
+  int rc = getprop(nullptr, s, kKindMethod, method, kPropReadProtected, true, kWorldReadMask,
+                   kObjReadMask, &pv);
+  if (rc != kPropFound && rc != kPropViaReference) return nullptr;
+  if (pv.node != nullptr && pv.node->image != nullptr) return nullptr;  // runs from a copy
+  return nth_list(pv.second, &n);
+}
+
+namespace {
+
 // --- pc: -----------------------------------------------------------------------------------------
 
 int prim_pc(int, Val** result, Val* receiver, Val* selector, Ctx& cx) {

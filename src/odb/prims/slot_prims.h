@@ -10,6 +10,14 @@
 
 namespace quarn {
 
+struct Val;
+
 void register_slot_method_prims();
+
+// The stored list cell of the n-th list inside the body of `method` of the object named
+// `receiver` (counted depth first from 1), with the read checks of gm:; null when there is
+// none, the database is closed, or the method is compiled (a compiled body runs from a copy,
+// so no stored cell of it is ever evaluated). The cell belongs to the owner's method pool.
+const Val* stored_method_list(const char* receiver, const char* method, int n);
 
 }  // namespace quarn

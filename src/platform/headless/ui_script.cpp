@@ -415,11 +415,27 @@ bool UiScript::Execute(const std::vector<std::string>& words, bool& is_action) {
   }
   if (verb == "click" || verb == "right-click" || verb == "shift-click" ||
       verb == "double-click") {
-    if (!need(2, 4, "click CONTROL [row ROW]") || (words.size() == 3) ||
-        (words.size() == 4 && words[2] != "row"))
-      return Fail("usage: " + verb + " CONTROL [row ROW]");
+    if (!need(2, 4, "click CONTROL [row ROW | at POSITION]") || (words.size() == 3) ||
+        (words.size() == 4 && words[2] != "row" && words[2] != "at"))
+      return Fail("usage: " + verb + " CONTROL [row ROW | at POSITION]");
     WindowHandle c = Control(words[1], error);
     if (c == kNoHandle) return Fail(error);
+    if (words.size() == 4 && words[2] == "at") {
+      // A click on the character at POSITION of an edit: the caret goes there first.
+      int at = 0;
+      ControlKind kind = platform::GetKind(c);
+      if (kind != ControlKind::kEdit && kind != ControlKind::kRichEdit)
+        return Fail(Quote(words[1]) + " is not an edit");
+      int length = static_cast<int>(platform::GetText(c).size());
+      if (!ParseInt(words[3], at) || at < 0 || at > length)
+        return Fail("no position " + Quote(words[3]) + " in a text of " +
+                    std::to_string(length) + " characters");
+      platform::EditSetSelection(c, {at, at});
+      bool ok = verb == "double-click" ? backend_.DoubleClick(c) : backend_.Click(
+          c, verb == "right-click" ? MouseButton::kRight : MouseButton::kLeft,
+          verb == "shift-click" ? unsigned{kModShift} : 0u);
+      return ok || backend_error();
+    }
     MouseButton button = verb == "right-click" ? MouseButton::kRight : MouseButton::kLeft;
     unsigned mods = verb == "shift-click" ? unsigned{kModShift} : 0u;
     bool ok = false;

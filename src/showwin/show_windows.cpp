@@ -552,7 +552,9 @@ WindowHandle open_show_window(std::string_view title, const std::string& file, b
   edit.parent = window;
   edit.control_id = kRichEditControlId;
   edit.rect = {0, 0, client.width, client.height};
-  edit.style = pf::kStyleBorder | pf::kStyleVScroll | pf::kStyleHScroll | pf::kStyleMultiLine;
+  // Read-only: a key typed into a show window is a command (space refreshes), not an edit.
+  edit.style = pf::kStyleBorder | pf::kStyleVScroll | pf::kStyleHScroll | pf::kStyleMultiLine |
+               pf::kStyleReadOnly;
   WindowHandle control = pf::CreateWindow(edit);
   state().shows[window] = {std::string(title), control, true};
   pf::FontSpec font;

@@ -33,7 +33,7 @@ Val* selector_cell(const std::string& selector, spkette* sp) {
 // The cells of the message, chained; null when memory ran out.
 Val* message_cells(std::string_view receiver, std::string_view selector,
                    const std::vector<std::string>& args, spkette* sp) {
-  Val* first = new_text(T_NAME, std::string(receiver).c_str(), sp);
+  Val* first = argument_cell(std::string(receiver), sp);
   Val* sel = selector_cell(std::string(selector), sp);
   if (first == nullptr || sel == nullptr) return nullptr;
   first->next = sel;

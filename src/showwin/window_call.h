@@ -2,10 +2,10 @@
 // windows hold them (a receiver, a selector, argument texts) and run as one message.
 //
 // Invariants:
-//  1. A call never builds source text: the message is made of cells (a name for the receiver,
-//     the selector typed as its primitive when it is one, else a name; an argument text in
-//     double quotes becomes a string of the text between them, any other text a name), so a
-//     title or file name can never change what is sent.
+//  1. A call never builds source text: the message is made of cells (the selector typed as its
+//     primitive when it is one, else a name; a receiver or argument text in double quotes
+//     becomes a string of the text between them, any other text a name), so a title or file
+//     name can never change what is sent.
 //  2. A call may run inside a running evaluation (the stepping display opens a method's
 //     window): it takes a variable list and a scratch pool of its own and releases only those,
 //     so the bindings and cells of the evaluation it interrupts are untouched.

@@ -632,6 +632,11 @@ void HeadlessBackend::SetPicture(WindowHandle h, const Image& image) {
   if (Win* w = s_->Find(h); w != nullptr && w->kind == ControlKind::kPicture) w->picture = image;
 }
 
+Image HeadlessBackend::PictureOf(WindowHandle h) const {
+  const Win* w = s_->Find(h);
+  return w != nullptr && w->kind == ControlKind::kPicture ? w->picture : Image{};
+}
+
 // --- menus ----------------------------------------------------------------------------------------
 
 MenuHandle HeadlessBackend::CreateMenuBar() {

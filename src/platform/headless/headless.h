@@ -87,6 +87,8 @@ class HeadlessBackend final : public Backend, public UiDriver {
   // Called whenever a box or file dialog has been answered (the event script prints them).
   void SetAnswerObserver(AnswerObserver observer) override;
   int BeepCount() const;
+  // The picture a Picture control shows (empty for any other window).
+  Image PictureOf(WindowHandle picture) const;
   // Faults: boxes left unanswered, popup choices that matched no item. TakeFaults empties.
   std::vector<std::string> TakeFaults() override;
   const std::string& LastError() const override;

@@ -1,6 +1,7 @@
 #include "showwin/show_windows.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -42,19 +43,26 @@ struct ShowRecord {
 
 struct State {
   bool enabled = false;
+  // The process is ending (exit): the backend may still destroy windows and deliver their
+  // events after this layer's tables are gone, so the handlers do nothing any more.
+  bool exiting = false;
   std::map<WindowHandle, ShowRecord> shows;
   bool refreshing = false;
   // The bracket range last picked with Shift and the left button.
   WindowHandle pick_control = kNoHandle;
   TextRange pick;
+  std::map<WindowHandle, std::string> bitmap_files;  // the file each bitmap window shows
   std::unique_ptr<StepView> view;
   std::unique_ptr<BreakLink> link;
 };
 
+// Never destroyed: a backend that outlives this layer at exit may still call the handlers.
 State& state() {
-  static State s;
-  return s;
+  static State* s = new State;
+  return *s;
 }
+
+void note_exit() { state().exiting = true; }
 
 pf::Rgb rgb(Colour c) { return {c.r, c.g, c.b}; }
 pf::TextRange span(TextRange r) { return {r.start, r.end}; }
@@ -267,6 +275,7 @@ void show_window_destroyed(WindowHandle window) {
 }
 
 void on_show_window_event(const pf::Event& e) {
+  if (state().exiting) return;
   WindowHandle window = e.top;
   const ShowRecord* rec = record_of(window);
   if (rec == nullptr) return;
@@ -354,10 +363,7 @@ void show_hook(const char* text, const char* kind, const char* name) {
 
 pf::Image image_of(const Picture& p) { return {p.width, p.height, p.rgb}; }
 
-std::map<WindowHandle, std::string>& bitmap_files() {
-  static std::map<WindowHandle, std::string> files;
-  return files;
-}
+std::map<WindowHandle, std::string>& bitmap_files() { return state().bitmap_files; }
 
 void reload_picture(WindowHandle window) {
   auto it = bitmap_files().find(window);
@@ -383,6 +389,7 @@ void region_menu_at(WindowHandle window, pf::Point screen) {
 }
 
 void on_bitmap_event(const pf::Event& e) {
+  if (state().exiting) return;
   WindowHandle window = e.top;
   switch (e.kind) {
     case pf::EventKind::kMouseDown:
@@ -458,6 +465,7 @@ void close_editor(WindowHandle window) {
 }
 
 void on_editor_event(const pf::Event& e) {
+  if (state().exiting) return;
   WindowHandle window = e.top;
   switch (e.kind) {
     case pf::EventKind::kTextChanged:
@@ -489,6 +497,10 @@ void on_editor_event(const pf::Event& e) {
 
 void enable_show_windows() {
   State& s = state();
+  // The tables are made now, so that they outlive the exit handler registered below.
+  bitmap_table();
+  static bool exit_noted = [] { return std::atexit(note_exit) == 0; }();
+  (void)exit_noted;
   show_table() = ShowTable{};
   clear_break_table(break_table());
   s.shows.clear();

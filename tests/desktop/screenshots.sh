@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
 # The screenshot test of the desktop backend: runs quarn_screenshots under Xvfb and checks that
 # every screenshot shows content (not a blank or single-colour screen) and that the popup menu
-# changed the screen. The screenshots stay in FOLDER for a look.
+# changed the screen. Then QUARN itself runs an event script on the desktop that stops at a
+# break point in a method window (method-break.png, the red range) with a bitmap window open
+# (bitmap.png after running on). The screenshots stay in FOLDER for a look.
 #
-#   screenshots.sh PROGRAM FOLDER
+#   screenshots.sh PROGRAM FOLDER QUARN
 #
 # Exit status: 0 passed, 1 failed, 77 skipped (no xvfb-run or no ImageMagick).
 # The program itself answers 77 when no display answers.
 set -u
 program="$1"
 folder="$2"
-for tool in xvfb-run import identify compare; do
+quarn="$3"
+for tool in xvfb-run import identify compare convert; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "skipped: $tool is not installed"
     exit 77
@@ -32,7 +35,40 @@ if ((rc != 0)); then
   echo "FAIL: $program exited with status $rc"
   failed=1
 fi
-for shot in welcome browser popup objinput msginput settings session-popup; do
+
+# A method window stopped at a break point, and a bitmap window of a paletted picture.
+work="$folder/showwin"
+mkdir -p "$work"
+convert -size 120x80 gradient:red-blue -type Palette -compress none BMP3:"$work/pal.bmp"
+cat >"$work/session.ui" <<'EOF_UI'
+eval "(db init:) (W mkw:) (TAVI/TAVI new: C/W)"
+eval "(C/W am: go: `?n => `(SELF do: (?n +: 1) (?n +: (?n *: 2) (?n -: 3))))"
+eval "(C/W show: met go:)"
+window "C/W met go:"
+shift-click 1001 at 41
+pick Break
+eval "(\"../pal.bmp\" show:)"
+eval "(C/W go: 5)"
+show window "C/W met go:"
+snapshot method-break
+key f3
+snapshot bitmap
+EOF_UI
+for attempt in 1 2 3; do
+  rm -rf "$work/db"
+  (cd "$work" && HOME="$work" QUARN_SNAPSHOTS="$folder" GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1 \
+     xvfb-run -a -s "-screen 0 1280x1024x24" "$quarn" --ui-desktop session.ui) >"$work/out.txt" 2>&1
+  qrc=$?
+  if grep -q "needs a display" "$work/out.txt"; then sleep 1; continue; fi
+  break
+done
+if ((qrc != 0)) || ! grep -q "colour 39-66 255,0,0" "$work/out.txt" || ! grep -q "^17" "$work/out.txt"; then
+  echo "FAIL: the break-point session on the desktop (status $qrc):"
+  cat "$work/out.txt"
+  failed=1
+fi
+
+for shot in welcome browser popup objinput msginput settings session-popup method-break bitmap; do
   file="$folder/$shot.png"
   if [[ ! -s "$file" ]]; then
     echo "FAIL: $shot.png was not taken"

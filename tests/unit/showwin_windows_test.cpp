@@ -94,6 +94,53 @@ TEST_F(ShowWindowsTest, ABitmapWindowShowsThePictureAndReportsRegionGestures) {
   EXPECT_EQ(find_bitmap_slot(bitmap_table()), 0) << "destroying the window frees its slot";
 }
 
+pf::Event MouseAt(pf::EventKind kind, pf::WindowHandle picture, pf::MouseButton button, int x,
+                  int y, unsigned modifiers = 0) {
+  pf::Event e;
+  e.kind = kind;
+  e.window = picture;
+  e.top = pf::GetTopWindow(picture);
+  e.control_id = kPictureControlId;
+  e.button = button;
+  e.modifiers = modifiers;
+  e.pos = {x, y};
+  return e;
+}
+
+// The Divirizav/SHOW of the bundled demo database: a region drawn on a picture with the region
+// menu and left clicks is found again by a double click inside it, and the right button prints it.
+TEST_F(ShowWindowsTest, TheDemoDivirizavFindsTheRegionUnderAClick) {
+  std::string script = std::string(QUARN_TEST_SOURCE_DIR) + "/../data/demo.qrs";
+  ASSERT_EQ(quiet("(db init: \"" + script + "\")"), "db");
+  write_file("lake.bmp", samples::rgb_3x2());
+  quiet("(\"lake.bmp\" show:)");
+  pf::WindowHandle w = backend_.FindTopWindow("lake.bmp File");
+  ASSERT_NE(w, pf::kNoHandle);
+  pf::WindowHandle picture = pf::GetControl(w, kPictureControlId);
+  using K = pf::EventKind;
+  using B = pf::MouseButton;
+  backend_.QueuePopupChoice({kCmdSetRegion, {}});
+  pf::DispatchEvent(MouseAt(K::kMouseDown, picture, B::kLeft, 0, 0, pf::kModShift));
+  for (pf::Point p : {pf::Point{10, 10}, pf::Point{60, 10}, pf::Point{60, 40}, pf::Point{10, 40}})
+    pf::DispatchEvent(MouseAt(K::kMouseDown, picture, B::kLeft, p.x, p.y));
+  backend_.QueuePopupChoice({kCmdCloseRegion, {}});
+  pf::DispatchEvent(MouseAt(K::kMouseDown, picture, B::kLeft, 0, 0, pf::kModShift));
+  EXPECT_EQ(run("(Divirizav/SHOW gv: regions)"),
+            "((lake.bmp ((10 10) (60 10) (60 40) (10 40) (10 10))))");
+  EXPECT_EQ(pf::GetText(w), "lake.bmp File");
+  pf::DispatchEvent(MouseAt(K::kDoubleClick, picture, B::kLeft, 30, 20));
+  EXPECT_EQ(run("(Divirizav/SHOW gv: hit)"), "lake.bmp");
+  std::string out;
+  ::testing::internal::CaptureStdout();
+  pf::DispatchEvent(MouseAt(K::kMouseDown, picture, B::kRight, 30, 20));
+  out = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out, "lake.bmp\n");
+  backend_.QueueBoxAnswer(pf::BoxAnswer::kOk);
+  pf::DispatchEvent(MouseAt(K::kDoubleClick, picture, B::kLeft, 90, 90));
+  EXPECT_EQ(LastBox(), "getRegion return NIL") << "no region under the click";
+  EXPECT_TRUE(backend_.TakeFaults().empty());
+}
+
 TEST_F(ShowWindowsTest, BrokenPicturesAndTextsGiveAMessageAndNoPictureOrAnEmptyWindow) {
   quiet("(db init:) (W mkw:)");
   std::string bmp = samples::rgb_3x2();

@@ -70,6 +70,8 @@ class Backend {
   virtual void EditReplaceSelection(WindowHandle edit, std::string_view text) = 0;
   virtual void EditSetColour(WindowHandle edit, TextRange range, Rgb colour) = 0;
   virtual Rgb EditGetColour(WindowHandle edit, int position) = 0;
+  virtual void EditSetFormat(WindowHandle edit, TextRange range, const CharFormat& format) = 0;
+  virtual CharFormat EditGetFormat(WindowHandle edit, int position) = 0;
   virtual void EditSetModified(WindowHandle edit, bool modified) = 0;
   virtual bool EditIsModified(WindowHandle edit) = 0;
   virtual int EditPositionAt(WindowHandle edit, Point client) = 0;

@@ -220,6 +220,12 @@ void EditSetColour(WindowHandle edit, TextRange range, Rgb colour) {
 Rgb EditGetColour(WindowHandle edit, int position) {
   return installed != nullptr ? installed->EditGetColour(edit, position) : Rgb{};
 }
+void EditSetFormat(WindowHandle edit, TextRange range, const CharFormat& format) {
+  if (installed != nullptr) installed->EditSetFormat(edit, range, format);
+}
+CharFormat EditGetFormat(WindowHandle edit, int position) {
+  return installed != nullptr ? installed->EditGetFormat(edit, position) : CharFormat{};
+}
 void EditSetModified(WindowHandle edit, bool modified) {
   if (installed != nullptr) installed->EditSetModified(edit, modified);
 }

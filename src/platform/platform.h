@@ -28,8 +28,9 @@
 //     rows or selections from code delivers no event (as a native control does); only user
 //     actions deliver events.
 //  5. Edits hold plain text with "\n" line ends (never "\r"); positions are character
-//     offsets, 0 <= start <= end <= length. Rich edits also keep a colour per character (black
-//     by default) and get no other formatting here. The text of an edit is its "window text".
+//     offsets, 0 <= start <= end <= length. Rich edits also keep a colour (black by default)
+//     and a character format (CharFormat, the control's own font by default) per character;
+//     setting the text resets both. The text of an edit is its "window text".
 //  6. Menus. A menu bar or popup menu is a list of items: commands (text and command number),
 //     separators and submenus (text and menu handle). A menu may be a submenu of several
 //     menus. Removing an item never destroys its submenu; DestroyMenu destroys a menu and,
@@ -272,6 +273,18 @@ TextRange EditGetSelection(WindowHandle edit);
 void EditReplaceSelection(WindowHandle edit, std::string_view text);
 void EditSetColour(WindowHandle edit, TextRange range, Rgb colour);  // rich edits
 Rgb EditGetColour(WindowHandle edit, int position);
+// Character formats of rich edits besides the colour: a face name (empty: the control's font;
+// mapped by the desktop backend as SetFont does) and a size in points (0: the control's).
+struct CharFormat {
+  bool bold = false;
+  bool italic = false;
+  bool underline = false;
+  int points = 0;
+  std::string face;
+  friend bool operator==(const CharFormat&, const CharFormat&) = default;
+};
+void EditSetFormat(WindowHandle edit, TextRange range, const CharFormat& format);
+CharFormat EditGetFormat(WindowHandle edit, int position);
 void EditSetModified(WindowHandle edit, bool modified);
 bool EditIsModified(WindowHandle edit);
 int EditPositionAt(WindowHandle edit, Point client);  // -1: none

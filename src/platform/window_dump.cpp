@@ -40,6 +40,28 @@ void DumpColours(Backend& b, WindowHandle c, std::size_t length, std::string& ou
   }
 }
 
+std::string FormatText(const CharFormat& f) {
+  std::string t;
+  if (f.bold) t += " bold";
+  if (f.italic) t += " italic";
+  if (f.underline) t += " underline";
+  if (f.points > 0) t += " " + std::to_string(f.points) + "pt";
+  if (!f.face.empty()) t += " " + Quote(f.face);
+  return t;
+}
+
+void DumpFormats(Backend& b, WindowHandle c, std::size_t length, std::string& out) {
+  std::size_t i = 0;
+  while (i < length) {
+    CharFormat format = b.EditGetFormat(c, static_cast<int>(i));
+    std::size_t j = i + 1;
+    while (j < length && b.EditGetFormat(c, static_cast<int>(j)) == format) ++j;
+    if (format != CharFormat{})
+      out += "    format " + std::to_string(i) + "-" + std::to_string(j) + FormatText(format) + "\n";
+    i = j;
+  }
+}
+
 void DumpControl(Backend& b, WindowHandle c, WindowHandle focus, std::string& out) {
   ControlKind kind = b.GetKind(c);
   std::string text = b.GetText(c);
@@ -62,7 +84,10 @@ void DumpControl(Backend& b, WindowHandle c, WindowHandle focus, std::string& ou
   if (focus == c) out += " focused";
   out += "\n";
   if (IsList(kind)) DumpRows(b, c, out);
-  if (kind == ControlKind::kRichEdit) DumpColours(b, c, text.size(), out);
+  if (kind == ControlKind::kRichEdit) {
+    DumpColours(b, c, text.size(), out);
+    DumpFormats(b, c, text.size(), out);
+  }
 }
 
 }  // namespace

@@ -6,7 +6,8 @@
 //  1. The text holds no handle, pointer, pixel or time: only the window's class and title, and
 //     for each control in creation order its kind, number, text and state (checked, hidden,
 //     disabled, focused), a list's rows with the selected one marked ">", a rich edit's
-//     coloured runs that are not black.
+//     coloured runs that are not black and its runs of character formats that are not the
+//     control's own.
 //  2. A password edit shows one "*" per character, never its text.
 #pragma once
 

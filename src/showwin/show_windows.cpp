@@ -105,12 +105,27 @@ void colour_break_points(WindowHandle control) {
   }
 }
 
+// The character format of a run as the control takes it: sizes and faces other than the
+// document's defaults, and bold, italic and underline.
+pf::CharFormat char_format(const RichText& doc, const TextStyle& style) {
+  pf::CharFormat f;
+  f.bold = style.bold;
+  f.italic = style.italic;
+  f.underline = style.underline;
+  if (style.half_points != kDefaultHalfPoints) f.points = style.half_points / 2;
+  if (style.font >= 0 && style.font < static_cast<int>(doc.fonts.size()))
+    f.face = doc.fonts[static_cast<std::size_t>(style.font)].name;
+  return f;
+}
+
 void apply_text(WindowHandle control, const RichText& doc) {
   pf::SetText(control, doc.text);
-  for (const StyledRun& run : doc.runs)
-    if (run.style.colour)
-      pf::EditSetColour(control, {static_cast<int>(run.start), static_cast<int>(run.end)},
-                        rgb(*run.style.colour));
+  for (const StyledRun& run : doc.runs) {
+    pf::TextRange r{static_cast<int>(run.start), static_cast<int>(run.end)};
+    if (run.style.colour) pf::EditSetColour(control, r, rgb(*run.style.colour));
+    pf::CharFormat f = char_format(doc, run.style);
+    if (f != pf::CharFormat{}) pf::EditSetFormat(control, r, f);
+  }
 }
 
 // Loads the file into the control; with `size_window` the window is sized from the file and

@@ -249,6 +249,8 @@ TEST_F(HeadlessTest, DumpShowsTitleRowsSelectionAndFieldsOnly) {
   ListSelect(list_, 1);
   WindowHandle rich = Control(ControlKind::kRichEdit, "(x gv: y)", w, 1001);
   EditSetColour(rich, {3, 6}, {0, 128, 0});
+  EditSetFormat(rich, {0, 2}, {true, false, false, 0, ""});
+  EditSetFormat(rich, {7, 9}, {false, true, true, 14, "Courier New"});
   MenuHandle bar = CreateMenuBar();
   MenuHandle file = CreatePopupMenu();
   MenuAppendSubmenu(bar, "&File", file);
@@ -265,7 +267,16 @@ TEST_F(HeadlessTest, DumpShowsTitleRowsSelectionAndFieldsOnly) {
             "  edit 10202 \"WORLD\"\n"
             "  button 1 \"OK\"\n"
             "  rich 1001 \"(x gv: y)\"\n"
-            "    colour 3-6 0,128,0\n");
+            "    colour 3-6 0,128,0\n"
+            "    format 0-2 bold\n"
+            "    format 7-9 italic underline 14pt \"Courier New\"\n");
+  // Formats move with the text around them and go with a new text.
+  EditSetSelection(rich, {0, 0});
+  EditReplaceSelection(rich, "ab");
+  EXPECT_TRUE(EditGetFormat(rich, 2).bold);
+  EXPECT_FALSE(EditGetFormat(rich, 0).bold);
+  SetText(rich, "new");
+  EXPECT_EQ(EditGetFormat(rich, 0), CharFormat{});
   EXPECT_EQ(b_->DumpMenu(bar),
             "menu\n  \"&File\" >\n    \"&Update\" 40010\n    ---\n    \"&Save\" 40011 grey\n");
 }

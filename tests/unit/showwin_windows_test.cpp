@@ -172,6 +172,17 @@ TEST_F(ShowWindowsTest, RichTextKeepsItsColoursAndRefreshReloadsTheFile) {
   ASSERT_NE(red, std::string::npos) << text;
   EXPECT_EQ(pf::EditGetColour(control, static_cast<int>(red)), (pf::Rgb{255, 0, 0}));
   EXPECT_EQ(pf::EditGetColour(control, 0), (pf::Rgb{0, 0, 0}));
+  // Bold, italic, underline, sizes and faces reach the control as character formats.
+  auto format_at = [&](const char* word) {
+    return pf::EditGetFormat(control, static_cast<int>(text.find(word)));
+  };
+  EXPECT_TRUE(format_at("bold").bold);
+  EXPECT_FALSE(format_at("Plain").bold);
+  EXPECT_TRUE(format_at("red italic").italic);
+  EXPECT_TRUE(format_at("under").underline);
+  EXPECT_EQ(format_at("small").points, 10);
+  EXPECT_EQ(format_at("small").face, "Courier New");
+  EXPECT_EQ(format_at("Plain").face, "Arial");
   // The file changes; a space typed in the window shows it again.
   write_file("help.rtf", "{\\rtf1 new text}");
   ASSERT_TRUE(backend_.PressKey(control, pf::kKeySpace, ' '));

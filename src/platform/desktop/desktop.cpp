@@ -312,6 +312,7 @@ class DesktopBackend final : public Backend {
     if (r == nullptr) return;
     wxString t = ToWx(StripCarriageReturns(text));
     if (auto* tc = dynamic_cast<wxTextCtrl*>(r->win)) {
+      formats_.erase(w);
       tc->ChangeValue(t);  // no event: text set from code (platform.h point 4)
       tc->SetInsertionPointEnd();
     } else if (auto* tlw = dynamic_cast<wxTopLevelWindow*>(r->win)) {
@@ -515,6 +516,35 @@ class DesktopBackend final : public Backend {
     if (t == nullptr || !t->GetStyle(position, attr) || !attr.HasTextColour()) return {};
     wxColour c = attr.GetTextColour();
     return {c.Red(), c.Green(), c.Blue()};
+  }
+  void EditSetFormat(WindowHandle w, TextRange range, const CharFormat& f) override {
+    auto* t = Text(w);
+    if (t == nullptr) return;
+    wxTextAttr attr;
+    attr.SetFontWeight(f.bold ? wxFONTWEIGHT_BOLD : wxFONTWEIGHT_NORMAL);
+    attr.SetFontStyle(f.italic ? wxFONTSTYLE_ITALIC : wxFONTSTYLE_NORMAL);
+    attr.SetFontUnderlined(f.underline);
+    wxFont base = t->GetFont();
+    attr.SetFontPointSize(f.points > 0 ? f.points : base.GetPointSize());
+    if (!f.face.empty()) {
+      FontSpec spec;
+      spec.face = f.face;
+      spec.points = 10;
+      attr.SetFontFaceName(MakeFont(spec).GetFaceName());
+    } else {
+      attr.SetFontFaceName(base.GetFaceName());
+    }
+    t->SetStyle(range.start, range.end, attr);
+    formats_[w][range.start] = {range.end, f};
+  }
+  CharFormat EditGetFormat(WindowHandle w, int position) override {
+    // The toolkit answers fonts as it resolved them; the format asked for is kept here.
+    auto it = formats_.find(w);
+    if (it == formats_.end() || Text(w) == nullptr) return {};
+    CharFormat found;
+    for (const auto& [start, run] : it->second)
+      if (start <= position && position < run.first) found = run.second;
+    return found;
   }
   void EditSetModified(WindowHandle w, bool modified) override {
     if (auto* t = Text(w)) t->SetModified(modified);
@@ -1069,6 +1099,7 @@ class DesktopBackend final : public Backend {
     for (WindowHandle c : children) ForgetControl(c);
     KillTimersOf(h);
     last_press_.erase(h);
+    formats_.erase(h);
     if (Rec* p = Find(r->parent)) std::erase(p->children, h);
     recs_.erase(h);
   }
@@ -1253,6 +1284,8 @@ class DesktopBackend final : public Backend {
 
   std::uint32_t next_handle_ = 1;
   std::map<WindowHandle, Rec> recs_;
+  // The character formats set on rich edits: run start -> (run end, format), newest wins.
+  std::map<WindowHandle, std::map<int, std::pair<int, CharFormat>>> formats_;
   std::vector<WindowHandle> tops_;
   std::map<MenuHandle, MenuModel> menus_;
   std::map<wxMenu*, MenuHandle> built_;

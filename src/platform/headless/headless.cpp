@@ -40,6 +40,7 @@ struct Win {
   int horizontal_extent = 0;
   TextRange edit_selection;
   std::vector<Rgb> colours;  // rich edits: one per character of text
+  std::vector<CharFormat> formats;  // rich edits: one per character of text
   bool modified = false;
   bool checked = false;
   Image picture;
@@ -296,7 +297,10 @@ WindowHandle HeadlessBackend::CreateWindow(const WindowSpec& desc) {
     w.parent = desc.parent;
     w.visible = (desc.style & kStyleHidden) == 0;
     s_->windows[desc.parent].children.push_back(h);
-    if (desc.kind == ControlKind::kRichEdit) w.colours.assign(w.text.size(), Rgb{});
+    if (desc.kind == ControlKind::kRichEdit) {
+      w.colours.assign(w.text.size(), Rgb{});
+      w.formats.assign(w.text.size(), CharFormat{});
+    }
     w.edit_selection = {0, 0};
   }
   return h;
@@ -357,7 +361,10 @@ void HeadlessBackend::SetText(WindowHandle h, std::string_view text) {
   if (IsEdit(w->kind)) {
     int n = static_cast<int>(w->text.size());
     w->edit_selection = {n, n};
-    if (w->kind == ControlKind::kRichEdit) w->colours.assign(w->text.size(), Rgb{});
+    if (w->kind == ControlKind::kRichEdit) {
+      w->colours.assign(w->text.size(), Rgb{});
+      w->formats.assign(w->text.size(), CharFormat{});
+    }
   }
 }
 std::string HeadlessBackend::GetText(WindowHandle h) {
@@ -568,6 +575,8 @@ void ReplaceRange(Win& w, TextRange r, std::string_view text) {
   if (w.kind == ControlKind::kRichEdit) {
     w.colours.erase(w.colours.begin() + r.start, w.colours.begin() + r.end);
     w.colours.insert(w.colours.begin() + r.start, clean.size(), Rgb{});
+    w.formats.erase(w.formats.begin() + r.start, w.formats.begin() + r.end);
+    w.formats.insert(w.formats.begin() + r.start, clean.size(), CharFormat{});
   }
   int caret = r.start + static_cast<int>(clean.size());
   w.edit_selection = {caret, caret};
@@ -595,6 +604,17 @@ Rgb HeadlessBackend::EditGetColour(WindowHandle h, int position) {
   const Win* w = s_->Find(h);
   if (w == nullptr || position < 0 || position >= static_cast<int>(w->colours.size())) return {};
   return w->colours[position];
+}
+void HeadlessBackend::EditSetFormat(WindowHandle h, TextRange range, const CharFormat& format) {
+  Win* w = s_->Find(h);
+  if (w == nullptr || w->kind != ControlKind::kRichEdit) return;
+  range = Clamp(range, w->text.size());
+  for (int i = range.start; i < range.end; ++i) w->formats[i] = format;
+}
+CharFormat HeadlessBackend::EditGetFormat(WindowHandle h, int position) {
+  const Win* w = s_->Find(h);
+  if (w == nullptr || position < 0 || position >= static_cast<int>(w->formats.size())) return {};
+  return w->formats[position];
 }
 void HeadlessBackend::EditSetModified(WindowHandle h, bool modified) {
   if (Win* w = s_->Find(h)) w->modified = modified;

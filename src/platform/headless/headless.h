@@ -157,6 +157,8 @@ class HeadlessBackend final : public Backend, public UiDriver {
   void EditReplaceSelection(WindowHandle edit, std::string_view text) override;
   void EditSetColour(WindowHandle edit, TextRange range, Rgb colour) override;
   Rgb EditGetColour(WindowHandle edit, int position) override;
+  void EditSetFormat(WindowHandle edit, TextRange range, const CharFormat& format) override;
+  CharFormat EditGetFormat(WindowHandle edit, int position) override;
   void EditSetModified(WindowHandle edit, bool modified) override;
   bool EditIsModified(WindowHandle edit) override;
   int EditPositionAt(WindowHandle edit, Point client) override;

@@ -25,6 +25,7 @@
 #include "host/settings_dialog.h"
 #include "odb/db/odb_catalogue.h"
 #include "odb/tree/tree_request.h"
+#include "showwin/show_windows.h"
 
 namespace quarn {
 
@@ -866,7 +867,7 @@ void run_command(int command) {
     case 1400: case 1401: case 1402: property_permit(command - 1400); break;
     case kCmdPrivate: property_privacy(true); break;
     case kCmdPublic: property_privacy(false); break;
-    case 1100: break;  // no show windows in this build
+    case 1100: showwin::destroy_all_show_windows(); break;  // "&shows"
     case 1102: delete_object(false); break;
     case 1103: case 1204: delete_object(true); break;
     case 1504: delete_property(false); break;

@@ -53,6 +53,9 @@ show window "C/W met go:"
 snapshot method-break
 key f3
 snapshot bitmap
+window TaviWClass
+answer no
+choose 40008
 EOF_UI
 for attempt in 1 2 3; do
   rm -rf "$work/db"

@@ -141,6 +141,20 @@ TEST_F(ShowWindowsTest, TheDemoDivirizavFindsTheRegionUnderAClick) {
   EXPECT_TRUE(backend_.TakeFaults().empty());
 }
 
+// "&shows" closes every show window of the table; new ones open again afterwards.
+TEST_F(ShowWindowsTest, DestroyingAllShowWindowsMakesRoomAgain) {
+  quiet("(db init:) (W mkw:) (TAVI/TAVI new: C/W)");
+  for (int i = 0; i < kShowTableSize; ++i) ASSERT_NE(show_text_or_picture("C/W", "", ""), 0u);
+  backend_.QueueBoxAnswer(pf::BoxAnswer::kOk);
+  EXPECT_EQ(show_text_or_picture("C/W", "", ""), pf::kNoHandle);
+  EXPECT_EQ(LastBox(), kTooManyShowWindows);
+  destroy_all_show_windows();
+  EXPECT_EQ(backend_.FindTopWindow(kRichEditClass), pf::kNoHandle);
+  EXPECT_EQ(show_table().count, 0);
+  EXPECT_NE(show_text_or_picture("C/W", "", ""), pf::kNoHandle);
+  EXPECT_EQ(show_table().count, 1);
+}
+
 TEST_F(ShowWindowsTest, BrokenPicturesAndTextsGiveAMessageAndNoPictureOrAnEmptyWindow) {
   quiet("(db init:) (W mkw:)");
   std::string bmp = samples::rgb_3x2();

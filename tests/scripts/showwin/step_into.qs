@@ -18,6 +18,7 @@
 => inner:
 => go:
 => C/W
+=> window TaviWClass "QUARN Browser"
 => window RichEdWClass "C/W met go:"
 => window RichEdWClass "D/W met inner:"
 => window RichEdWClass "D/W met inner:"

@@ -61,4 +61,5 @@
 =>     colour 33-35 0,128,0
 =>     colour 39-48 255,0,0
 => 10
+=> CLOSE msg.hwnd=51 logohwnd=0
 => 10

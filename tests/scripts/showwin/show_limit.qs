@@ -12,6 +12,7 @@
 => C/W
 => box "Warning" "Too many show windows, delete some of them" [OK] warning -> OK
 => D/W
+=> CLOSE msg.hwnd=147 logohwnd=47
 => D/W
 => window RichEdWClass "D/W"
 =>   rich 1001 "SUPERC\n  [TAVI/TAVI]\nSONS\n  []\nSLOTS\nMETHODS\n"

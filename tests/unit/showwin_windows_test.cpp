@@ -141,9 +141,46 @@ TEST_F(ShowWindowsTest, TheDemoDivirizavFindsTheRegionUnderAClick) {
   EXPECT_TRUE(backend_.TakeFaults().empty());
 }
 
+// The word and coordinate callbacks of a show window, to the demo database's Divirizav/SHOW.
+TEST_F(ShowWindowsTest, ShowWindowsCallBackWithTheSelectedWordAndTheClick) {
+  std::string script = std::string(QUARN_TEST_SOURCE_DIR) + "/../data/demo.qrs";
+  ASSERT_EQ(quiet("(db init: \"" + script + "\")"), "db");
+  quiet("(Counter/Demo show: met inc:)");
+  pf::WindowHandle w = backend_.FindTopWindow("Counter/Demo met inc:");
+  ASSERT_NE(w, pf::kNoHandle);
+  pf::WindowHandle control = show_window_control(w);
+  std::string text = pf::GetText(control);
+  int at = static_cast<int>(text.find("count"));
+  // The right button: the title's first word and the selection go to the slots shell and
+  // word, then the callback runs.
+  pf::EditSetSelection(control, {at, at + 5});
+  backend_.QueueBoxAnswer(pf::BoxAnswer::kOk);
+  ::testing::internal::CaptureStdout();
+  ASSERT_TRUE(backend_.Click(control, pf::MouseButton::kRight));
+  ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(run("(Divirizav/SHOW gv: shell) (Divirizav/SHOW gv: word)"), "count");
+  EXPECT_EQ(run("(Divirizav/SHOW gv: shell)"), "Counter/Demo");
+  // A callback that answers NIL (no region was hit) shows its box.
+  EXPECT_EQ(LastBox(), "No callback in Divirizav or NIL!");
+  // More than 127 characters selected: refused.
+  pf::SetText(control, std::string(200, 'x'));
+  pf::EditSetSelection(control, {0, 200});
+  backend_.QueueBoxAnswer(pf::BoxAnswer::kOk);
+  ASSERT_TRUE(backend_.Click(control, pf::MouseButton::kRight));
+  EXPECT_EQ(LastBox(), kTooMuchTextSelected);
+  // A double click selects the word at the caret and sends the click's point to StrToValue.
+  pf::SetText(control, "(go: here) next");
+  pf::EditSetSelection(control, {5, 5});
+  ASSERT_TRUE(backend_.DoubleClick(control));
+  EXPECT_EQ(pf::EditGetSelection(control), (pf::TextRange{5, 9}));
+  EXPECT_EQ(run("(Divirizav/SHOW gv: coordinate)"), "\"(4 4)\"");
+  EXPECT_TRUE(backend_.TakeFaults().empty());
+}
+
 // "&shows" closes every show window of the table; new ones open again afterwards.
 TEST_F(ShowWindowsTest, DestroyingAllShowWindowsMakesRoomAgain) {
   quiet("(db init:) (W mkw:) (TAVI/TAVI new: C/W)");
+  write_file(kShowFile, "C/W");
   for (int i = 0; i < kShowTableSize; ++i) ASSERT_NE(show_text_or_picture("C/W", "", ""), 0u);
   backend_.QueueBoxAnswer(pf::BoxAnswer::kOk);
   EXPECT_EQ(show_text_or_picture("C/W", "", ""), pf::kNoHandle);

@@ -28,7 +28,7 @@
 =>   "Break" 2751
 =>   "UnBreak" 2752
 => window RichEdWClass "C/W met go:"
-=>   rich 1001 "  [go:   ?n =>\n    (SELF do: (?n +: 1) (?n +: (?n *: 2) (?n -: 3)))]\n" focused
+=>   rich 1001 "  [go:   ?n =>\n    (SELF do: (?n +: 1) (?n +: (?n *: 2) (?n -: 3)))]\n"
 =>     colour 25-28 0,128,0
 =>     colour 33-35 0,128,0
 =>     colour 39-66 0,0,255

@@ -20,6 +20,7 @@
 => C/W
 => window TaviWClass "QUARN Browser"
 => window RichEdWClass "C/W met go:"
+=> window InputBoxWClass "Msg Input to QUARN"
 => window RichEdWClass "D/W met inner:"
 => window RichEdWClass "D/W met inner:"
 =>   rich 1001 "  [inner:   ?x =>\n    (SELF do: (?x +: 100) (?x *: 2))]\n" focused

@@ -2,21 +2,12 @@
 
 #include <vector>
 
+#include "platform/box_text.h"
+
 namespace quarn::platform {
 namespace {
 
 constexpr int kMaxDepth = 16;
-
-std::string Quote(std::string_view text) {
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '\n') out += "\\n";
-    else if (c == '"') out += "\\\"";
-    else if (c == '\\') out += "\\\\";
-    else out.push_back(c);
-  }
-  return out + "\"";
-}
 
 std::string WithoutAmpersands(std::string_view text) {
   std::string out;
@@ -106,7 +97,7 @@ int ByNumber(Backend& b, MenuHandle menu, WindowHandle owner, int command, std::
     return 0;
   }
   if (item->flags & kMenuGrey) {
-    error = "the menu item " + Quote(item->text) + " is greyed";
+    error = "the menu item " + QuoteText(item->text) + " is greyed";
     return 0;
   }
   return item->command;
@@ -125,24 +116,24 @@ int ByPath(Backend& b, MenuHandle menu, WindowHandle owner, const std::vector<st
       }
     }
     if (!found) {
-      error = "the menu has no item " + Quote(path[i]);
+      error = "the menu has no item " + QuoteText(path[i]);
       return 0;
     }
     if (found->flags & kMenuGrey) {
-      error = "the menu item " + Quote(found->text) + " is greyed";
+      error = "the menu item " + QuoteText(found->text) + " is greyed";
       return 0;
     }
     bool last = i + 1 == path.size();
     if (found->submenu != kNoHandle) {
       if (last) {
-        error = "the menu item " + Quote(found->text) + " opens a submenu, not a command";
+        error = "the menu item " + QuoteText(found->text) + " opens a submenu, not a command";
         return 0;
       }
       at = found->submenu;
       SendOpening(b, owner, at);
     } else {
       if (!last) {
-        error = "the menu item " + Quote(found->text) + " has no submenu";
+        error = "the menu item " + QuoteText(found->text) + " has no submenu";
         return 0;
       }
       return found->command;
@@ -161,7 +152,7 @@ void DumpItems(Backend& b, MenuHandle menu, int depth, std::string& out) {
       out += indent + "---\n";
       continue;
     }
-    out += indent + Quote(item->text);
+    out += indent + QuoteText(item->text);
     out += item->submenu != kNoHandle ? std::string(" >") : " " + std::to_string(item->command);
     if (item->flags & kMenuGrey) out += " grey";
     if (item->flags & kMenuChecked) out += " checked";

@@ -1,19 +1,9 @@
 #include "platform/window_dump.h"
 
+#include "platform/box_text.h"
+
 namespace quarn::platform {
 namespace {
-
-std::string Quote(std::string_view text) {
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '\n') out += "\\n";
-    else if (c == '\t') out += "\\t";
-    else if (c == '"') out += "\\\"";
-    else if (c == '\\') out += "\\\\";
-    else out.push_back(c);
-  }
-  return out + "\"";
-}
 
 bool IsList(ControlKind k) { return k == ControlKind::kListBox || k == ControlKind::kComboBox; }
 
@@ -46,7 +36,7 @@ std::string FormatText(const CharFormat& f) {
   if (f.italic) t += " italic";
   if (f.underline) t += " underline";
   if (f.points > 0) t += " " + std::to_string(f.points) + "pt";
-  if (!f.face.empty()) t += " " + Quote(f.face);
+  if (!f.face.empty()) t += " " + QuoteText(f.face);
   return t;
 }
 
@@ -71,12 +61,12 @@ void DumpControl(Backend& b, WindowHandle c, WindowHandle focus, std::string& ou
   if (IsList(kind)) {
     int n = b.ListCount(c);
     int selected = b.ListSelection(c);
-    if (kind == ControlKind::kComboBox) out += " " + Quote(text);
+    if (kind == ControlKind::kComboBox) out += " " + QuoteText(text);
     out += ": " + std::to_string(n) + (n == 1 ? " row" : " rows");
     if (selected >= 0) out += ", row " + std::to_string(selected) + " selected";
   } else if (kind != ControlKind::kPicture) {
     bool password = kind == ControlKind::kEdit && (b.GetStyle(c) & kStylePassword) != 0;
-    out += " " + Quote(password ? std::string(text.size(), '*') : text);
+    out += " " + QuoteText(password ? std::string(text.size(), '*') : text);
   }
   if (kind == ControlKind::kCheckBox && b.IsChecked(c)) out += " checked";
   if (!b.IsVisible(c)) out += " hidden";
@@ -111,7 +101,7 @@ const char* DumpKindName(ControlKind kind) {
 
 std::string DumpWindowState(Backend& b, WindowHandle w) {
   if (!b.IsWindow(w)) return "no window\n";
-  std::string out = "window " + b.GetClassName(w) + " " + Quote(b.GetText(w));
+  std::string out = "window " + b.GetClassName(w) + " " + QuoteText(b.GetText(w));
   if (!b.IsVisible(w)) out += " hidden";
   if (!b.IsEnabled(w)) out += " disabled";
   if (b.GetModalWindow() == w) out += " modal";

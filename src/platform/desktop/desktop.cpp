@@ -33,6 +33,7 @@
 #include <set>
 
 #include "platform/desktop/desktop_driver.h"
+#include "platform/box_text.h"
 #include "platform/frontend.h"
 #include "platform/menu_choice.h"
 #include "platform/window_dump.h"
@@ -1319,49 +1320,6 @@ class DesktopBackend final : public Backend {
 
 namespace {
 
-const char* AnswerName(BoxAnswer a) {
-  switch (a) {
-    case BoxAnswer::kNone: return "none";
-    case BoxAnswer::kOk: return "OK";
-    case BoxAnswer::kCancel: return "Cancel";
-    case BoxAnswer::kYes: return "Yes";
-    case BoxAnswer::kNo: return "No";
-  }
-  return "none";
-}
-
-const char* ButtonsName(BoxButtons b) {
-  switch (b) {
-    case BoxButtons::kOk: return "[OK]";
-    case BoxButtons::kOkCancel: return "[OK Cancel]";
-    case BoxButtons::kYesNo: return "[Yes No]";
-    case BoxButtons::kYesNoCancel: return "[Yes No Cancel]";
-  }
-  return "[OK]";
-}
-
-bool Fits(BoxButtons buttons, BoxAnswer a) {
-  switch (buttons) {
-    case BoxButtons::kOk: return a == BoxAnswer::kOk;
-    case BoxButtons::kOkCancel: return a == BoxAnswer::kOk || a == BoxAnswer::kCancel;
-    case BoxButtons::kYesNo: return a == BoxAnswer::kYes || a == BoxAnswer::kNo;
-    case BoxButtons::kYesNoCancel:
-      return a == BoxAnswer::kYes || a == BoxAnswer::kNo || a == BoxAnswer::kCancel;
-  }
-  return false;
-}
-
-std::string Quoted(std::string_view text) {
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '\n') out += "\\n";
-    else if (c == '"') out += "\\\"";
-    else if (c == '\\') out += "\\\\";
-    else out.push_back(c);
-  }
-  return out + "\"";
-}
-
 bool ListKind(ControlKind k) { return k == ControlKind::kListBox || k == ControlKind::kComboBox; }
 bool EditKind(ControlKind k) { return k == ControlKind::kEdit || k == ControlKind::kRichEdit; }
 bool Pressable(ControlKind k) {
@@ -1538,9 +1496,9 @@ class DesktopDriver final : public UiDriver {
   bool AnswerBox(BoxAnswer a) override {
     if (!BoxIsUp()) return Fail("no message box is up");
     Up* up = up_.back();
-    if (!Fits(up->box.buttons, a))
-      return Fail("the box " + Quoted(up->box.caption) + " has the buttons " + ButtonsName(up->box.buttons) +
-                  ", not " + AnswerName(a));
+    if (!AnswerFits(up->box.buttons, a))
+      return Fail("the box " + QuoteText(up->box.caption) + " has the buttons " + ButtonsText(up->box.buttons) +
+                  ", not " + AnswerText(a));
     up->box_answer = a;
     up->answered = true;
     Wake();
@@ -1593,7 +1551,7 @@ class DesktopDriver final : public UiDriver {
   std::string DumpMenu(MenuHandle menu) const override { return DumpMenuItems(b_, menu); }
   std::string DumpUp() const override {
     if (up_.empty()) {
-      if (WindowHandle m = b_.GetModalWindow()) return "dialog " + Quoted(b_.GetText(m)) + " is modal\n";
+      if (WindowHandle m = b_.GetModalWindow()) return "dialog " + QuoteText(b_.GetText(m)) + " is modal\n";
       if (b_.key_loop_ != nullptr) return "waiting for a key\n";
       return "nothing up\n";
     }
@@ -1605,7 +1563,7 @@ class DesktopDriver final : public UiDriver {
         return line.substr(0, line.rfind(" -> ")) + "\n";
       }
       case Up::kFile:
-        return std::string(up->save ? "file-save " : "file-open ") + Quoted(up->file.title) + "\n";
+        return std::string(up->save ? "file-save " : "file-open ") + QuoteText(up->file.title) + "\n";
       case Up::kPopup: {
         std::string items = DumpMenuItems(b_, up->menu);
         return "popup\n" + items.substr(items.find('\n') + 1);
@@ -1621,9 +1579,9 @@ class DesktopDriver final : public UiDriver {
     if (!box_answers_.empty()) {
       shown.answer = box_answers_.front();
       box_answers_.pop_front();
-      if (!Fits(box.buttons, shown.answer)) {
-        faults_.push_back(std::string("the answer ") + AnswerName(shown.answer) + " does not fit the box " +
-                          Quoted(box.caption) + " " + ButtonsName(box.buttons));
+      if (!AnswerFits(box.buttons, shown.answer)) {
+        faults_.push_back(std::string("the answer ") + AnswerText(shown.answer) + " does not fit the box " +
+                          QuoteText(box.caption) + " " + ButtonsText(box.buttons));
         shown.answer = EscapeAnswer(box.buttons);
       }
     } else {
@@ -1636,7 +1594,7 @@ class DesktopDriver final : public UiDriver {
       if (up.answered) {
         shown.answer = up.box_answer;
       } else {
-        faults_.push_back("the box " + Quoted(box.caption) + " " + Quoted(box.text) + " was not answered");
+        faults_.push_back("the box " + QuoteText(box.caption) + " " + QuoteText(box.text) + " was not answered");
         shown.answer = EscapeAnswer(box.buttons);
       }
     }
@@ -1658,7 +1616,7 @@ class DesktopDriver final : public UiDriver {
       Wait([&] { return up.answered; }, true);
       std::erase(up_, &up);
       if (up.answered) shown.answer = up.file_answer;
-      else faults_.push_back("the file dialog " + Quoted(dialog.title) + " was not answered");
+      else faults_.push_back("the file dialog " + QuoteText(dialog.title) + " was not answered");
     }
     if (observer_) observer_(nullptr, &shown);
     return shown.answer;
@@ -1718,8 +1676,8 @@ class DesktopDriver final : public UiDriver {
     if (!up_.empty()) {
       const Up* up = up_.back();
       switch (up->kind) {
-        case Up::kBox: return Fail("the box " + Quoted(up->box.caption) + " is up: answer it first");
-        case Up::kFile: return Fail("the file dialog " + Quoted(up->file.title) + " is up: answer it first");
+        case Up::kBox: return Fail("the box " + QuoteText(up->box.caption) + " is up: answer it first");
+        case Up::kFile: return Fail("the file dialog " + QuoteText(up->file.title) + " is up: answer it first");
         case Up::kPopup: return Fail("a popup menu is up: pick from it first");
       }
     }
@@ -1733,7 +1691,7 @@ class DesktopDriver final : public UiDriver {
     if (modal != kNoHandle) {
       bool inside = false;
       for (WindowHandle t = top; t != kNoHandle; t = b_.GetOwner(t)) inside |= t == modal;
-      if (!inside) return Fail("the dialog " + Quoted(b_.GetText(modal)) + " is modal: the window cannot be used now");
+      if (!inside) return Fail("the dialog " + QuoteText(b_.GetText(modal)) + " is modal: the window cannot be used now");
     }
     for (WindowHandle w = h; w != kNoHandle; w = b_.GetParent(w))
       if (!b_.IsEnabled(w)) return Fail("the window is disabled");

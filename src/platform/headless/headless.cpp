@@ -1,5 +1,7 @@
 #include "platform/headless/headless.h"
 
+#include "platform/box_text.h"
+
 #include "platform/menu_choice.h"
 #include "platform/window_dump.h"
 
@@ -133,62 +135,6 @@ std::string StripCarriageReturns(std::string_view text) {
   for (char c : text)
     if (c != '\r') out.push_back(c);
   return out;
-}
-
-std::string Quote(std::string_view text) {
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '\n') out += "\\n";
-    else if (c == '\t') out += "\\t";
-    else if (c == '"') out += "\\\"";
-    else if (c == '\\') out += "\\\\";
-    else out.push_back(c);
-  }
-  out += "\"";
-  return out;
-}
-
-const char* ButtonsText(BoxButtons b) {
-  switch (b) {
-    case BoxButtons::kOk: return "[OK]";
-    case BoxButtons::kOkCancel: return "[OK Cancel]";
-    case BoxButtons::kYesNo: return "[Yes No]";
-    case BoxButtons::kYesNoCancel: return "[Yes No Cancel]";
-  }
-  return "[OK]";
-}
-
-const char* IconText(BoxIcon icon) {
-  switch (icon) {
-    case BoxIcon::kNone: return "";
-    case BoxIcon::kInformation: return " information";
-    case BoxIcon::kWarning: return " warning";
-    case BoxIcon::kError: return " error";
-    case BoxIcon::kQuestion: return " question";
-  }
-  return "";
-}
-
-bool AnswerFits(BoxButtons buttons, BoxAnswer a) {
-  switch (buttons) {
-    case BoxButtons::kOk: return a == BoxAnswer::kOk;
-    case BoxButtons::kOkCancel: return a == BoxAnswer::kOk || a == BoxAnswer::kCancel;
-    case BoxButtons::kYesNo: return a == BoxAnswer::kYes || a == BoxAnswer::kNo;
-    case BoxButtons::kYesNoCancel:
-      return a == BoxAnswer::kYes || a == BoxAnswer::kNo || a == BoxAnswer::kCancel;
-  }
-  return false;
-}
-
-const char* AnswerText(BoxAnswer a) {
-  switch (a) {
-    case BoxAnswer::kNone: return "none";
-    case BoxAnswer::kOk: return "OK";
-    case BoxAnswer::kCancel: return "Cancel";
-    case BoxAnswer::kYes: return "Yes";
-    case BoxAnswer::kNo: return "No";
-  }
-  return "none";
 }
 
 }  // namespace
@@ -815,7 +761,7 @@ BoxAnswer HeadlessBackend::ShowMessageBox(const MessageBoxSpec& box) {
     s_->box_answers.pop_front();
     if (!AnswerFits(box.buttons, shown.answer)) {
       s_->faults.push_back(std::string("the answer ") + AnswerText(shown.answer) +
-                           " does not fit the box " + Quote(box.caption) + " " +
+                           " does not fit the box " + QuoteText(box.caption) + " " +
                            ButtonsText(box.buttons));
       shown.answer = EscapeAnswer(box.buttons);
     }
@@ -830,7 +776,7 @@ BoxAnswer HeadlessBackend::ShowMessageBox(const MessageBoxSpec& box) {
     if (up.answered) {
       shown.answer = up.box_answer;
     } else {
-      s_->faults.push_back("the box " + Quote(box.caption) + " " + Quote(box.text) +
+      s_->faults.push_back("the box " + QuoteText(box.caption) + " " + QuoteText(box.text) +
                            " was not answered");
       shown.answer = EscapeAnswer(box.buttons);
     }
@@ -857,7 +803,7 @@ std::optional<std::string> RunFileDialog(HeadlessBackend::State& s, const FileDi
     }
     std::erase(s.up, &up);
     if (up.answered) shown.answer = up.file_answer;
-    else s.faults.push_back("the file dialog " + Quote(dialog.title) + " was not answered");
+    else s.faults.push_back("the file dialog " + QuoteText(dialog.title) + " was not answered");
   }
   s.file_log.push_back(shown);
   if (obs) obs(nullptr, &s.file_log.back());
@@ -885,7 +831,7 @@ int HeadlessBackend::RunModal(WindowHandle dialog) {
   ModalFrame frame = s_->modal[depth - 1];
   s_->modal.resize(depth - 1);
   if (!frame.ended)
-    s_->faults.push_back("the dialog " + Quote(GetText(dialog)) + " was left open");
+    s_->faults.push_back("the dialog " + QuoteText(GetText(dialog)) + " was left open");
   ShowWindow(dialog, false);
   return frame.code;
 }
@@ -975,7 +921,7 @@ namespace {
 std::string Describe(const HeadlessBackend::State& s, WindowHandle h) {
   const Win* w = s.Find(h);
   if (w == nullptr) return "a window that does not exist";
-  if (w->kind == ControlKind::kTopWindow) return "the window " + Quote(w->text);
+  if (w->kind == ControlKind::kTopWindow) return "the window " + QuoteText(w->text);
   return std::string(KindName(w->kind)) + " " + std::to_string(w->control_id);
 }
 
@@ -986,8 +932,8 @@ bool CanAct(HeadlessBackend::State& s, WindowHandle h) {
   if (!s.up.empty()) {
     const Up* up = s.up.back();
     switch (up->kind) {
-      case UpKind::kBox: return s.Fail("the box " + Quote(up->box.caption) + " is up: answer it first");
-      case UpKind::kFile: return s.Fail("the file dialog " + Quote(up->file.title) + " is up: answer it first");
+      case UpKind::kBox: return s.Fail("the box " + QuoteText(up->box.caption) + " is up: answer it first");
+      case UpKind::kFile: return s.Fail("the file dialog " + QuoteText(up->file.title) + " is up: answer it first");
       case UpKind::kPopup: return s.Fail("a popup menu is up: pick from it first");
       case UpKind::kKey: return s.Fail("a key is waited for: press one first");
     }
@@ -1011,7 +957,7 @@ bool CanAct(HeadlessBackend::State& s, WindowHandle h) {
         inside = true;
         break;
       }
-    if (!inside) return s.Fail("the dialog " + Quote(s.Find(modal)->text) + " is modal: " +
+    if (!inside) return s.Fail("the dialog " + QuoteText(s.Find(modal)->text) + " is modal: " +
                                Describe(s, h) + " cannot be used now");
   }
   return true;
@@ -1301,7 +1247,7 @@ bool HeadlessBackend::AnswerBox(BoxAnswer answer) {
   if (!BoxIsUp()) return s_->Fail("no message box is up");
   Up* up = s_->up.back();
   if (!AnswerFits(up->box.buttons, answer))
-    return s_->Fail(std::string("the box ") + Quote(up->box.caption) + " has the buttons " +
+    return s_->Fail(std::string("the box ") + QuoteText(up->box.caption) + " has the buttons " +
                     ButtonsText(up->box.buttons) + ", not " + AnswerText(answer));
   up->box_answer = answer;
   up->answered = true;
@@ -1375,16 +1321,16 @@ std::string HeadlessBackend::DumpMenu(MenuHandle menu) const {
 std::string HeadlessBackend::DumpUp() const {
   if (s_->up.empty()) {
     for (auto it = s_->modal.rbegin(); it != s_->modal.rend(); ++it)
-      if (!it->ended) return "dialog " + Quote(s_->Find(it->dialog) ? s_->Find(it->dialog)->text : "") + " is modal\n";
+      if (!it->ended) return "dialog " + QuoteText(s_->Find(it->dialog) ? s_->Find(it->dialog)->text : "") + " is modal\n";
     return "nothing up\n";
   }
   const Up* up = s_->up.back();
   switch (up->kind) {
     case UpKind::kBox:
-      return "box " + Quote(up->box.caption) + " " + Quote(up->box.text) + " " +
+      return "box " + QuoteText(up->box.caption) + " " + QuoteText(up->box.text) + " " +
              ButtonsText(up->box.buttons) + IconText(up->box.icon) + "\n";
     case UpKind::kFile:
-      return std::string(up->save ? "file-save " : "file-open ") + Quote(up->file.title) + "\n";
+      return std::string(up->save ? "file-save " : "file-open ") + QuoteText(up->file.title) + "\n";
     case UpKind::kPopup: {
       std::string items = DumpMenuItems(const_cast<HeadlessBackend&>(*this), up->menu);
       return "popup\n" + items.substr(items.find('\n') + 1);
@@ -1398,12 +1344,12 @@ std::string HeadlessBackend::DumpUp() const {
 // The one line the event script prints for an answered box or file dialog.
 std::string DescribeAnswered(const ShownBox* box, const ShownFileDialog* file) {
   if (box != nullptr)
-    return "box " + Quote(box->box.caption) + " " + Quote(box->box.text) + " " +
+    return "box " + QuoteText(box->box.caption) + " " + QuoteText(box->box.text) + " " +
            ButtonsText(box->box.buttons) + IconText(box->box.icon) + " -> " +
            AnswerText(box->answer);
   if (file != nullptr)
-    return std::string(file->save ? "file-save " : "file-open ") + Quote(file->dialog.title) +
-           " -> " + (file->answer ? Quote(*file->answer) : std::string("cancel"));
+    return std::string(file->save ? "file-save " : "file-open ") + QuoteText(file->dialog.title) +
+           " -> " + (file->answer ? QuoteText(*file->answer) : std::string("cancel"));
   return {};
 }
 

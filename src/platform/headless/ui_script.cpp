@@ -4,9 +4,10 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "platform/box_text.h"
+
 namespace quarn::platform {
 namespace {
-
 
 // Splits a line into words: blanks separate, double quotes group (with \" \\ \n \t escapes).
 bool SplitWords(const std::string& line, std::vector<std::string>& words, std::string& error) {
@@ -119,17 +120,6 @@ bool ParseChoice(const std::vector<std::string>& words, std::size_t from, PopupC
   if (words.size() == from + 1 && Lower(words[from]) == "none") return true;
   choice.path.assign(words.begin() + static_cast<std::ptrdiff_t>(from), words.end());
   return true;
-}
-
-std::string Quote(const std::string& text) {
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '\n') out += "\\n";
-    else if (c == '"') out += "\\\"";
-    else if (c == '\\') out += "\\\\";
-    else out.push_back(c);
-  }
-  return out + "\"";
 }
 
 }  // namespace
@@ -258,7 +248,7 @@ WindowHandle UiScript::CurrentWindow(std::string& error) {
     return kNoHandle;
   }
   if (!platform::IsWindow(window_)) {
-    error = "the window " + Quote(window_name_) + " no longer exists";
+    error = "the window " + QuoteText(window_name_) + " no longer exists";
     return kNoHandle;
   }
   return window_;
@@ -272,12 +262,12 @@ WindowHandle UiScript::Control(const std::string& word, std::string& error) {
   int id = 0;
   if (ParseInt(word, id)) {
     if (WindowHandle c = platform::GetControl(w, id)) return c;
-    error = "the window " + Quote(platform::GetText(w)) + " has no control " + word;
+    error = "the window " + QuoteText(platform::GetText(w)) + " has no control " + word;
     return kNoHandle;
   }
   for (WindowHandle c : platform::GetChildren(w))
     if (platform::GetText(c) == word) return c;
-  error = "the window " + Quote(platform::GetText(w)) + " has no control with the text " + Quote(word);
+  error = "the window " + QuoteText(platform::GetText(w)) + " has no control with the text " + QuoteText(word);
   return kNoHandle;
 }
 
@@ -300,7 +290,7 @@ bool FindRow(WindowHandle list, const std::string& word, int& row, std::string& 
         return true;
       }
     }
-  error = "the list has no row " + Quote(word);
+  error = "the list has no row " + QuoteText(word);
   return false;
 }
 
@@ -326,7 +316,7 @@ bool UiScript::Execute(const std::vector<std::string>& words, bool& is_action) {
       return true;
     }
     WindowHandle w = backend_.FindTopWindow(words[1]);
-    if (w == kNoHandle) return Fail("no window has the class or title " + Quote(words[1]));
+    if (w == kNoHandle) return Fail("no window has the class or title " + QuoteText(words[1]));
     window_ = w;
     window_name_ = words[1];
     return true;
@@ -341,7 +331,7 @@ bool UiScript::Execute(const std::vector<std::string>& words, bool& is_action) {
     } else if (what == "window") {
       if (!need(3, 3, "show window CLASS-OR-TITLE")) return Fail(error);
       WindowHandle w = backend_.FindTopWindow(words[2]);
-      if (w == kNoHandle) return Fail("no window has the class or title " + Quote(words[2]));
+      if (w == kNoHandle) return Fail("no window has the class or title " + QuoteText(words[2]));
       Print(backend_.DumpWindow(w));
     } else if (what == "menu") {
       if (!need(2, 2, "show menu")) return Fail(error);
@@ -352,10 +342,10 @@ bool UiScript::Execute(const std::vector<std::string>& words, bool& is_action) {
     } else if (what == "up") {
       Print(backend_.DumpUp());
     } else if (what == "console") {
-      Print("console " + Quote(GetConsoleTitle()) + "\n");
+      Print("console " + QuoteText(GetConsoleTitle()) + "\n");
     } else if (what == "windows") {
       for (WindowHandle w : platform::GetTopWindows())
-        Print("window " + platform::GetClassName(w) + " " + Quote(platform::GetText(w)) +
+        Print("window " + platform::GetClassName(w) + " " + QuoteText(platform::GetText(w)) +
               (platform::IsVisible(w) ? "" : " hidden") + "\n");
     } else {
       return Fail("show what? (nothing, window NAME, menu, up, console, windows)");
@@ -392,7 +382,7 @@ bool UiScript::Execute(const std::vector<std::string>& words, bool& is_action) {
     if (!need(2, 3, "key [CONTROL] KEY")) return Fail(error);
     int key = 0;
     char ch = 0;
-    if (!ParseKey(words.back(), key, ch)) return Fail("unknown key " + Quote(words.back()));
+    if (!ParseKey(words.back(), key, ch)) return Fail("unknown key " + QuoteText(words.back()));
     WindowHandle target = kNoHandle;
     if (words.size() == 3) {
       target = Control(words[1], error);
@@ -425,10 +415,10 @@ bool UiScript::Execute(const std::vector<std::string>& words, bool& is_action) {
       int at = 0;
       ControlKind kind = platform::GetKind(c);
       if (kind != ControlKind::kEdit && kind != ControlKind::kRichEdit)
-        return Fail(Quote(words[1]) + " is not an edit");
+        return Fail(QuoteText(words[1]) + " is not an edit");
       int length = static_cast<int>(platform::GetText(c).size());
       if (!ParseInt(words[3], at) || at < 0 || at > length)
-        return Fail("no position " + Quote(words[3]) + " in a text of " +
+        return Fail("no position " + QuoteText(words[3]) + " in a text of " +
                     std::to_string(length) + " characters");
       platform::EditSetSelection(c, {at, at});
       bool ok = verb == "double-click" ? backend_.DoubleClick(c) : backend_.Click(
@@ -473,7 +463,7 @@ bool UiScript::Execute(const std::vector<std::string>& words, bool& is_action) {
     return it->second(rest, error) || Fail(error);
   }
   is_action = false;
-  return Fail("unknown action " + Quote(verb));
+  return Fail("unknown action " + QuoteText(verb));
 }
 
 }  // namespace quarn::platform

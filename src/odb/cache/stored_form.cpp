@@ -22,27 +22,6 @@ void put_number(std::string& out, const char* format, long x) {
   put_text_z(out, buf);
 }
 
-// A string's stored text as the reader keeps it (escapes raw). The lone '"' is the reader's
-// mark of the empty string; any other raw quote is escaped so it cannot end the string early.
-void put_string(std::string& out, const char* text) {
-  out += '"';
-  if (std::strcmp(text, "\"") != 0) {
-    for (const char* p = text; *p != '\0'; ++p) {
-      if (*p == '\\' && p[1] != '\0') {
-        out += p[0];
-        out += p[1];
-        ++p;
-      } else if (*p == '"') {
-        out += "\\\"";
-      } else if (*p == '\n') {
-        out += "\\n";
-      } else {
-        out += *p;
-      }
-    }
-  }
-  out += '"';
-}
 
 void put_variable(std::string& out, const char* cell_text) {
   VarRef ref = var_ref_of_cell_text(cell_text);
@@ -67,7 +46,7 @@ void append_cell(std::string& out, const Val* v) {
     }
     case T_NIL: put_text_z(out, "NIL"); return;
     case T_STRING:
-      if (v->tep != nullptr) put_string(out, text_of(v));
+      if (v->tep != nullptr) append_string_text(out, text_of(v));
       return;
     case T_VAR:
       if (v->tep != nullptr) put_variable(out, text_of(v));
@@ -199,6 +178,26 @@ int lost_version_kind(const std::string& text) {
     }
   }
   return slot_mark ? kKindSlot : kKindMethod;
+}
+
+void append_string_text(std::string& out, const char* text) {
+  out += '"';
+  if (std::strcmp(text, "\"") != 0) {
+    for (const char* p = text; *p != '\0'; ++p) {
+      if (*p == '\\' && p[1] != '\0') {
+        out += p[0];
+        out += p[1];
+        ++p;
+      } else if (*p == '"') {
+        out += "\\\"";
+      } else if (*p == '\n') {
+        out += "\\n";
+      } else {
+        out += *p;
+      }
+    }
+  }
+  out += '"';
 }
 
 void append_value_text(std::string& out, const Val* chain) {

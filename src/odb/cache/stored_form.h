@@ -40,6 +40,10 @@ namespace quarn {
 
 // Appends the stored text form of every cell of `chain` (up to a null link or the value 1).
 void append_value_text(std::string& out, const Val* chain);
+// A string's text (as the reader keeps it, escapes raw) in double quotes, as the stored form and
+// the reader take it back: a raw quote or line feed is escaped, the lone '"' (the reader's mark
+// of the empty string) gives "".
+void append_string_text(std::string& out, const char* text);
 
 // The property text of a node (its stored text when unparsed, else built from its values).
 std::string property_text(const PropertyNode& n, int kind);

@@ -19,6 +19,7 @@
 #include "core/varnames.h"
 #include "odb/cache/object_cache.h"
 #include "odb/cache/property_access.h"
+#include "odb/cache/stored_form.h"
 #include "odb/db/database.h"
 #include "odb/db/db_lock.h"
 #include "odb/format/object_file.h"
@@ -162,27 +163,6 @@ enum class Operand {
   kAsWritten,  // as: definitions that are no computation: backquotes taken off
 };
 
-void put_string(std::string& out, const char* text) {
-  // As the stored form writes it: the reader keeps escapes raw, and a lone '"' is its mark of
-  // the empty string.
-  out += '"';
-  if (std::strcmp(text, "\"") != 0) {
-    for (const char* p = text; *p != '\0'; ++p) {
-      if (*p == '\\' && p[1] != '\0') {
-        out += p[0];
-        out += p[1];
-        ++p;
-      } else if (*p == '"') {
-        out += "\\\"";
-      } else if (*p == '\n') {
-        out += "\\n";
-      } else {
-        out += *p;
-      }
-    }
-  }
-  out += '"';
-}
 
 void put_variable(std::string& out, const char* cell_text) {
   VarRef ref = var_ref_of_cell_text(cell_text);
@@ -208,7 +188,7 @@ void put_cell(std::string& out, const Val* v) {
       out += buf;
       return;
     case T_NIL: out += "NIL"; return;
-    case T_STRING: put_string(out, v->tep != nullptr ? text_of(v) : "\""); return;
+    case T_STRING: append_string_text(out, v->tep != nullptr ? text_of(v) : "\""); return;
     case T_VAR:
       if (v->tep != nullptr) put_variable(out, text_of(v));
       return;
@@ -264,7 +244,7 @@ bool reads_as_name(const std::string& text) {
 std::string name_operand(const std::string& name) {
   if (reads_as_name(name)) return name;
   std::string out;
-  put_string(out, name.c_str());
+  append_string_text(out, name.c_str());
   return out;
 }
 

@@ -3,8 +3,8 @@
 #
 #   bash scripts/fuzz.sh [--if-available] [SECONDS] [TARGET...]
 #
-# SECONDS per target (default 60); TARGETs: catalogue_fuzz, reader_fuzz, odb_files_fuzz (default
-# all). The targets need clang (libFuzzer): without clang++ the script fails, or with
+# SECONDS per target (default 60); TARGETs: catalogue_fuzz, reader_fuzz, odb_files_fuzz,
+# rtf_fuzz, bmp_fuzz (default all). The targets need clang (libFuzzer): without clang++ the script fails, or with
 # --if-available (what CI uses) says so and succeeds. Targets are built into build-fuzz/
 # (QUARN_FUZZ_BUILD_DIR). Each run starts from the kept corpus; afterwards the new inputs that
 # add coverage are merged into fuzz/corpus/<target>, crashing inputs stay in
@@ -22,7 +22,7 @@ fi
 seconds="${1:-60}"
 shift || true
 targets=("$@")
-((${#targets[@]})) || targets=(catalogue_fuzz reader_fuzz odb_files_fuzz)
+((${#targets[@]})) || targets=(catalogue_fuzz reader_fuzz odb_files_fuzz rtf_fuzz bmp_fuzz)
 build_dir="${QUARN_FUZZ_BUILD_DIR:-build-fuzz}"
 
 if ! command -v clang++ >/dev/null 2>&1; then

@@ -1,6 +1,7 @@
 // Tests of the storage records of the tree and of the file layer: byte-exact round trips, the
 // limits of name blocks, the object file's block chains, and the behaviour of the file layers.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -331,6 +332,72 @@ TEST(OdbFileLayer, MemoryAndDiskBehaveAlike) {
   DiskFileSystem disk(tmpl);
   exercise_file_layer(disk);
   std::filesystem::remove_all(tmpl);
+}
+
+// A kept file is read and written through one descriptor, which never outlives what its path
+// names: removal, renaming and replacement through the layer, and an outside change after the
+// descriptors were let go, are all seen.
+TEST(OdbFileLayer, KeptDiskFilesAnswerLikeFilesOpenedPerCall) {
+  char tmpl[] = "/tmp/odb_kept_XXXXXX";
+  ASSERT_NE(::mkdtemp(tmpl), nullptr);
+  std::string root = tmpl;
+  {
+    DiskFileSystem disk(root);
+    const uint8_t one[] = {'1', '1'}, two[] = {'2', '2', '2'};
+    ASSERT_TRUE(disk.write_at("f", 0, one, 2).ok());
+    disk.keep_open("f");
+    disk.keep_open("f");  // once is enough
+    uint8_t buf[4] = {};
+    std::size_t n = 0;
+    ASSERT_TRUE(disk.read_at("f", 0, buf, 4, &n).ok());
+    EXPECT_EQ(n, 2u);
+    EXPECT_EQ(disk.open_descriptors(), 1u);
+    ASSERT_TRUE(disk.write_at("f", 2, two, 3).ok());
+    Bytes got;
+    ASSERT_TRUE(disk.read_file("f", &got).ok());
+    EXPECT_EQ(got, (Bytes{'1', '1', '2', '2', '2'}));
+    // Replaced by a rename through the layer: the next read sees the new file.
+    ASSERT_TRUE(disk.write_at("g", 0, two, 1).ok());
+    ASSERT_TRUE(disk.rename_file("g", "f").ok());
+    ASSERT_TRUE(disk.read_at("f", 0, buf, 4, &n).ok());
+    EXPECT_EQ(n, 1u);
+    // Removed through the layer: reads fail as for a file never kept, a write creates it anew.
+    ASSERT_TRUE(disk.remove_file("f").ok());
+    EXPECT_TRUE(disk.read_at("f", 0, buf, 4, &n).is_not_found());
+    ASSERT_TRUE(disk.write_at("f", 0, one, 2).ok());
+    ASSERT_TRUE(disk.read_file("f", &got).ok());
+    EXPECT_EQ(got, (Bytes{'1', '1'}));
+    // Replaced from outside after the descriptors were let go.
+    ASSERT_TRUE(disk.close_kept_handles().ok());
+    EXPECT_EQ(disk.open_descriptors(), 0u);
+    std::filesystem::remove(root + "/f");
+    {
+      DiskFileSystem other(root);
+      ASSERT_TRUE(other.write_at("f", 0, two, 3).ok());
+    }
+    ASSERT_TRUE(disk.read_at("f", 0, buf, 4, &n).ok());
+    EXPECT_EQ(n, 3u);
+    EXPECT_EQ(buf[0], '2');
+    // A read-only file kept open is read, and refuses writes as before.
+    ASSERT_TRUE(disk.write_at("ro", 0, one, 2).ok());
+    ASSERT_EQ(::chmod((root + "/ro").c_str(), 0444), 0);
+    disk.keep_open("ro");
+    ASSERT_TRUE(disk.read_at("ro", 0, buf, 4, &n).ok());
+    EXPECT_EQ(n, 2u);
+    if (::geteuid() != 0) EXPECT_FALSE(disk.write_at("ro", 0, two, 1).ok());
+    // The table is bounded: the least recently used kept file is let go.
+    for (std::size_t i = 0; i < kMaxKeptFiles + 2; ++i) {
+      std::string name = "k" + std::to_string(i);
+      disk.keep_open(name);
+      ASSERT_TRUE(disk.write_at(name, 0, one, 2).ok());
+    }
+    EXPECT_LE(disk.open_descriptors(), kMaxKeptFiles);
+    ASSERT_TRUE(disk.close_kept("k9").ok());
+    ASSERT_TRUE(disk.close_kept("never-kept").ok());
+    ASSERT_TRUE(disk.read_file("k9", &got).ok());
+    EXPECT_EQ(got.size(), 2u);
+  }
+  std::filesystem::remove_all(root);
 }
 
 TEST(OdbFileLayer, FaultsAreInjectedIntoChosenWrites) {

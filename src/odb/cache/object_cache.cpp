@@ -378,6 +378,16 @@ sob* pick_victim() {
   return nullptr;
 }
 
+// Empties the table of open object files, closing each: 0, or 1 when one could not be closed.
+int close_open_files() {
+  Cache& c = cache();
+  int rc = 0;
+  for (const OpenFile& f : c.files)
+    if (c.fs != nullptr && !c.fs->close_kept(object_file_path(f.world.c_str())).ok()) rc = 1;
+  c.files.clear();
+  return rc;
+}
+
 int swap_out_hook(void* owner) {
   if (cache().swapping) return 0;  // the write-back's own scratch blocks: a small overshoot
   return cache_make_room(static_cast<sob*>(owner));
@@ -403,6 +413,8 @@ void cache_reset() {
   c.nr_hsob = 0;
   c.front.fill(nullptr);
   c.by_name.clear();
+  // The files are not closed here: the file layer may be gone already (its descriptors die
+  // with it).
   c.files.clear();
   c.own_bytes = 0;
 }
@@ -789,7 +801,10 @@ int cache_swap_out_all() {
       break;
     }
   }
-  c.files.clear();
+  if (close_open_files() != 0) {
+    err_print(194);
+    rc = 1;
+  }
   return rc;
 }
 
@@ -828,17 +843,24 @@ int cache_open_object_file(const char* world) {
     return f.writable ? 0 : 1;
   }
   std::string path = object_file_path(world);
+  if (c.fs != nullptr) c.fs->keep_open(path);
   uint8_t link[4];
   std::size_t got = 0;
   if (c.fs == nullptr || !c.fs->read_at(path, 0, link, sizeof link, &got).ok() ||
       got != sizeof link) {
+    if (c.fs != nullptr) (void)c.fs->close_kept(path);
     err_print(189, {path.c_str()});
     return -1;
   }
   // Opening for writing is tried by rewriting the first link word with its own value.
   bool writable = c.fs->write_at(path, 0, link, sizeof link).ok();
   if (!writable && g.error_report) std::printf("%s is read_only\n", path.c_str());
-  if (c.files.size() >= static_cast<std::size_t>(kOpenFileSlots)) c.files.pop_back();
+  if (c.files.size() >= static_cast<std::size_t>(kOpenFileSlots)) {
+    const std::string& evicted = c.files.back().world;
+    if (!c.fs->close_kept(object_file_path(evicted.c_str())).ok())
+      err_print(190, {evicted.c_str()});
+    c.files.pop_back();
+  }
   c.files.insert(c.files.begin(), OpenFile{world, writable});
   return writable ? 0 : 1;
 }

@@ -226,9 +226,12 @@ int resolve_object(const char* name) {
   return resolve_object_name(name, &id) == 0 ? 0 : 1;
 }
 
+// Also lets go of the kept descriptors: the other program may remove or replace a file, and
+// the next use must open what the path names then.
 void flush_files() {
   Database& d = db();
   if (g.odb_open && d.journal != nullptr) d.journal->flush();
+  if (d.disk != nullptr) (void)d.disk->close_kept_handles();
 }
 
 int tree_trace_switch(bool on) {

@@ -60,13 +60,88 @@ Status DiskFileSystem::read_file(const std::string& path, std::vector<uint8_t>* 
   return Status::Ok();
 }
 
-Status DiskFileSystem::read_at(const std::string& path, uint64_t offset, uint8_t* dst,
-                               std::size_t size, std::size_t* got) {
-  *got = 0;
-  Fd f(::open(full(path).c_str(), O_RDONLY | O_CLOEXEC));
-  if (f.fd < 0) return errno_status("cannot open", path, errno);
+// --- kept descriptors ----------------------------------------------------------------------
+
+DiskFileSystem::~DiskFileSystem() { (void)close_kept_handles(); }
+
+DiskFileSystem::Kept* DiskFileSystem::kept(const std::string& path) {
+  for (Kept& k : kept_)
+    if (k.path == path) {
+      k.used = ++clock_;
+      return &k;
+    }
+  return nullptr;
+}
+
+void DiskFileSystem::keep_open(const std::string& path) {
+  if (kept(path) != nullptr) return;
+  if (kept_.size() >= kMaxKeptFiles) {
+    auto oldest = std::min_element(kept_.begin(), kept_.end(),
+                                   [](const Kept& a, const Kept& b) { return a.used < b.used; });
+    (void)close_kept(oldest->path);
+  }
+  kept_.push_back(Kept{path, -1, false, ++clock_});
+}
+
+Status DiskFileSystem::close_kept(const std::string& path) {
+  auto it = std::find_if(kept_.begin(), kept_.end(), [&](const Kept& k) { return k.path == path; });
+  if (it == kept_.end()) return Status::Ok();
+  int fd = it->fd;
+  kept_.erase(it);
+  if (fd >= 0 && ::close(fd) != 0) return errno_status("cannot close", path, errno);
+  return Status::Ok();
+}
+
+Status DiskFileSystem::close_kept_handles() {
+  Status first = Status::Ok();
+  for (Kept& k : kept_) {
+    if (k.fd >= 0 && ::close(k.fd) != 0 && first.ok())
+      first = errno_status("cannot close", k.path, errno);
+    k.fd = -1;
+  }
+  return first;
+}
+
+std::size_t DiskFileSystem::open_descriptors() const {
+  return static_cast<std::size_t>(
+      std::count_if(kept_.begin(), kept_.end(), [](const Kept& k) { return k.fd >= 0; }));
+}
+
+void DiskFileSystem::drop_fd(const std::string& path) {
+  for (Kept& k : kept_)
+    if (k.path == path && k.fd >= 0) {
+      ::close(k.fd);  // the file is going away or being replaced: nothing of it is pending
+      k.fd = -1;
+    }
+}
+
+int DiskFileSystem::read_fd(const std::string& path) {
+  Kept* k = kept(path);
+  if (k == nullptr) return -1;
+  if (k->fd < 0) {
+    k->fd = ::open(full(path).c_str(), O_RDWR | O_CLOEXEC);
+    k->writable = k->fd >= 0;
+    if (k->fd < 0) k->fd = ::open(full(path).c_str(), O_RDONLY | O_CLOEXEC);
+  }
+  return k->fd;
+}
+
+int DiskFileSystem::write_fd(const std::string& path) {
+  Kept* k = kept(path);
+  if (k == nullptr) return -1;
+  if (k->fd < 0) {
+    k->fd = ::open(full(path).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    k->writable = k->fd >= 0;
+  }
+  return k->writable ? k->fd : -1;
+}
+
+namespace {
+
+Status pread_all(int fd, const std::string& path, uint64_t offset, uint8_t* dst, std::size_t size,
+                 std::size_t* got) {
   while (*got < size) {
-    ssize_t n = ::pread(f.fd, dst + *got, size - *got, static_cast<off_t>(offset + *got));
+    ssize_t n = ::pread(fd, dst + *got, size - *got, static_cast<off_t>(offset + *got));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return errno_status("cannot read", path, errno);
     if (n == 0) break;
@@ -75,18 +150,37 @@ Status DiskFileSystem::read_at(const std::string& path, uint64_t offset, uint8_t
   return Status::Ok();
 }
 
-Status DiskFileSystem::write_at(const std::string& path, uint64_t offset, const uint8_t* src,
-                                std::size_t size) {
-  Fd f(::open(full(path).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
-  if (f.fd < 0) return errno_status("cannot open", path, errno);
+Status pwrite_all(int fd, const std::string& path, uint64_t offset, const uint8_t* src,
+                  std::size_t size) {
   std::size_t done = 0;
   while (done < size) {
-    ssize_t n = ::pwrite(f.fd, src + done, size - done, static_cast<off_t>(offset + done));
+    ssize_t n = ::pwrite(fd, src + done, size - done, static_cast<off_t>(offset + done));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return errno_status("cannot write", path, errno);
     if (n == 0) return Status::IoError("short write to " + path);
     done += static_cast<std::size_t>(n);
   }
+  return Status::Ok();
+}
+
+}  // namespace
+
+Status DiskFileSystem::read_at(const std::string& path, uint64_t offset, uint8_t* dst,
+                               std::size_t size, std::size_t* got) {
+  *got = 0;
+  if (int fd = read_fd(path); fd >= 0) return pread_all(fd, path, offset, dst, size, got);
+  Fd f(::open(full(path).c_str(), O_RDONLY | O_CLOEXEC));
+  if (f.fd < 0) return errno_status("cannot open", path, errno);
+  return pread_all(f.fd, path, offset, dst, size, got);
+}
+
+Status DiskFileSystem::write_at(const std::string& path, uint64_t offset, const uint8_t* src,
+                                std::size_t size) {
+  if (int fd = write_fd(path); fd >= 0) return pwrite_all(fd, path, offset, src, size);
+  Fd f(::open(full(path).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
+  if (f.fd < 0) return errno_status("cannot open", path, errno);
+  Status s = pwrite_all(f.fd, path, offset, src, size);
+  if (!s.ok()) return s;
   if (::close(f.fd) != 0) {
     f.fd = -1;
     return errno_status("cannot close", path, errno);
@@ -96,17 +190,21 @@ Status DiskFileSystem::write_at(const std::string& path, uint64_t offset, const 
 }
 
 Status DiskFileSystem::create_empty(const std::string& path) {
+  drop_fd(path);
   Fd f(::open(full(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
   if (f.fd < 0) return errno_status("cannot create", path, errno);
   return Status::Ok();
 }
 
 Status DiskFileSystem::remove_file(const std::string& path) {
+  drop_fd(path);
   if (::unlink(full(path).c_str()) != 0) return errno_status("cannot remove", path, errno);
   return Status::Ok();
 }
 
 Status DiskFileSystem::rename_file(const std::string& from, const std::string& to) {
+  drop_fd(from);
+  drop_fd(to);
   if (std::rename(full(from).c_str(), full(to).c_str()) != 0)
     return errno_status("cannot rename", from, errno);
   return Status::Ok();

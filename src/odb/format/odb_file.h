@@ -21,6 +21,10 @@
 //     database comes near it, and a hostile size must not exhaust memory.
 //  4. Nothing is durable before sync_file (the file's bytes and length) and sync_dir (the
 //     entries of a directory: files created, removed or renamed in it) have succeeded.
+//  5. Keeping a file open (keep_open) changes no answer, only the cost: a kept file is read and
+//     written through one descriptor instead of an open per call. A layer that holds one drops
+//     it when the file is removed, renamed, emptied or replaced through it, and opens the file
+//     again at its next use, so a kept descriptor never names a file the path no longer names.
 #pragma once
 
 #include <cstddef>
@@ -66,11 +70,28 @@ class OdbFileSystem {
   // Makes every change on the file system that holds the root durable, files and directory
   // entries alike: one call instead of a sync per file when many files changed.
   virtual Status sync_all() = 0;
+
+  // Asks the layer to keep `path` open between calls (invariant 5) until close_kept. A layer
+  // without descriptors ignores it.
+  virtual void keep_open(const std::string& path) { (void)path; }
+  // Closes the descriptor kept for `path` (if any) and stops keeping it; the status of the close.
+  virtual Status close_kept(const std::string& path) {
+    (void)path;
+    return Status::Ok();
+  }
 };
+
+// At most this many files are kept open by one DiskFileSystem: the object cache keeps seven
+// (its table of open object files); one more is spare. Keeping a further file closes the one
+// used least recently.
+inline constexpr std::size_t kMaxKeptFiles = 8;
 
 class DiskFileSystem final : public OdbFileSystem {
  public:
   explicit DiskFileSystem(std::string root) : root_(std::move(root)) {}
+  ~DiskFileSystem() override;
+  DiskFileSystem(const DiskFileSystem&) = delete;
+  DiskFileSystem& operator=(const DiskFileSystem&) = delete;
   Status read_file(const std::string& path, std::vector<uint8_t>* out) override;
   Status read_at(const std::string& path, uint64_t offset, uint8_t* dst, std::size_t size,
                  std::size_t* got) override;
@@ -87,10 +108,33 @@ class DiskFileSystem final : public OdbFileSystem {
   Status sync_file(const std::string& path) override;
   Status sync_dir(const std::string& path) override;
   Status sync_all() override;
+  void keep_open(const std::string& path) override;
+  Status close_kept(const std::string& path) override;
+  // Closes every kept descriptor; the files stay kept and are opened again at their next use
+  // (before another program may change the files behind our back). The first failed close.
+  Status close_kept_handles();
+  // Kept files that hold a descriptor now (tests).
+  std::size_t open_descriptors() const;
 
  private:
+  // A file kept open: fd -1 until its next use; `writable` when fd was opened for writing.
+  struct Kept {
+    std::string path;
+    int fd = -1;
+    bool writable = false;
+    uint64_t used = 0;
+  };
   std::string full(const std::string& path) const;
+  Kept* kept(const std::string& path);
+  // The kept descriptor of `path` for reading (opened on first use), or -1: open per call.
+  int read_fd(const std::string& path);
+  // The kept descriptor of `path` for writing, or -1: open per call.
+  int write_fd(const std::string& path);
+  // Closes the descriptor of `path`, which stays kept.
+  void drop_fd(const std::string& path);
   std::string root_;
+  std::vector<Kept> kept_;
+  uint64_t clock_ = 0;
 };
 
 class MemFileSystem final : public OdbFileSystem {
@@ -163,6 +207,8 @@ class FaultyFileSystem final : public OdbFileSystem {
   Status sync_file(const std::string& path) override;
   Status sync_dir(const std::string& path) override;
   Status sync_all() override;
+  void keep_open(const std::string& path) override { inner_.keep_open(path); }
+  Status close_kept(const std::string& path) override { return inner_.close_kept(path); }
   // True once a kStopDead fault has been reached: the "process" is dead.
   bool dead() const { return dead_; }
 

@@ -108,6 +108,9 @@ class JournaledFileSystem final : public OdbFileSystem {
   Status sync_file(const std::string& path) override;
   Status sync_dir(const std::string& path) override;
   Status sync_all() override;
+  // Descriptors are the inner layer's: changes it has not yet received need none.
+  void keep_open(const std::string& path) override { inner_.keep_open(path); }
+  Status close_kept(const std::string& path) override { return inner_.close_kept(path); }
 
   // Writes every pending change (its records first).
   Status flush();

@@ -69,6 +69,71 @@ TEST(OdbNameBlock, ReleasingTheLastNameFreesTheBlockAndMiddleNamesAreCountedThen
   EXPECT_EQ(t.text(pos[0]), nullptr);
 }
 
+// Placement is first fit: the first block whose free room holds the name, else the first
+// empty slot, else a new slot. A model that scans the slots checks every placement of a long
+// random run of copies, releases (freeing blocks in the middle and at the end), compactions and
+// a round trip through the file form.
+TEST(OdbNameBlock, EveryNameGoesWhereAScanFromTheFirstBlockWouldPutIt) {
+  struct Slot {
+    bool live = false;
+    int32_t end = kNameblockHeader;
+  };
+  Nbtab t;
+  std::vector<Slot> model;
+  std::vector<std::pair<NamePos, std::string>> names;
+  auto sync_model = [&] {  // block ends as the table holds them, read back through the file form
+    Bytes raw;
+    t.encode(raw);
+    model.assign(static_cast<std::size_t>(t.size()), Slot{});
+    for (std::size_t at = 0; at + kNameblockSize <= raw.size(); at += kNameblockSize) {
+      int32_t index = get_i32(raw.data() + at + 8);
+      model[static_cast<std::size_t>(index)] = Slot{true, get_i32(raw.data() + at + 4)};
+    }
+  };
+  uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 8) % 1000; };
+  for (int step = 0; step < 6000; ++step) {
+    uint32_t what = next();
+    uint32_t copies = step % 2000 < 1000 ? 700 : 250;  // phases of growth and of emptying
+    if (what < copies || names.empty()) {
+      // Mostly short names; now and then one that only an empty block can take.
+      std::size_t len = next() < 900 ? 1 + next() % 60 : 300 + next() % 200;
+      std::string name(len, static_cast<char>('a' + step % 26));
+      int32_t need = static_cast<int32_t>(name.size()) + 1;
+      int expect = -1, empty = -1;
+      for (std::size_t i = 0; i < model.size() && expect < 0; ++i) {
+        if (!model[i].live && empty < 0) empty = static_cast<int>(i);
+        if (model[i].live && kNameblockSize - model[i].end >= need) expect = static_cast<int>(i);
+      }
+      if (expect < 0) expect = empty >= 0 ? empty : static_cast<int>(model.size());
+      NamePos pos;
+      ASSERT_TRUE(t.copy(name.c_str(), &pos)) << step;
+      ASSERT_EQ(pos.block, expect) << step;
+      names.emplace_back(pos, name);
+    } else {
+      std::size_t k = next() % names.size();
+      NamePos pos = names[k].first;
+      names.erase(names.begin() + static_cast<std::ptrdiff_t>(k));
+      int block = t.release(pos);
+      if (block >= 0) {
+        ASSERT_TRUE(t.compact(block, [&](auto&& fn) {
+          for (auto& n : names) fn(n.first);
+        }));
+      }
+    }
+    if (what >= 990) {  // now and then through the file form, as a reload does
+      Bytes raw;
+      t.encode(raw);
+      int32_t size = t.size();
+      std::size_t at = 0;
+      ASSERT_TRUE(t.decode(raw.data(), raw.size(), &at, size, "test").ok());
+    }
+    sync_model();
+  }
+  for (auto& n : names) EXPECT_EQ(t.text(n.first), n.second);
+  t.clear();
+}
+
 TEST(OdbNameBlock, TextRejectsPositionsOutsideTheNames) {
   Nbtab t;
   NamePos p;

@@ -1,5 +1,6 @@
 #include "odb/format/name_block.h"
 
+#include <algorithm>
 #include <string>
 
 #include "odb/format/byte_order.h"
@@ -11,23 +12,53 @@ BlockCache<Nameblock>& nameblock_cache() {
   return cache;
 }
 
+void Nbtab::rebuild_room() {
+  room_cap_ = 1;
+  while (room_cap_ < size()) room_cap_ *= 2;
+  room_.assign(static_cast<std::size_t>(2 * room_cap_), -1);
+  empty_slots_.clear();
+  for (int i = 0; i < size(); ++i) {
+    if (slots_[i])
+      room_[room_cap_ + i] = kNameblockSize - slots_[i]->end;
+    else
+      empty_slots_.insert(i);
+  }
+  for (int n = room_cap_ - 1; n >= 1; --n) room_[n] = std::max(room_[2 * n], room_[2 * n + 1]);
+  room_valid_ = true;
+}
+
+void Nbtab::note_room(int index) {
+  if (!room_valid_) return;
+  if (index < 0 || index >= room_cap_) {
+    room_valid_ = false;  // the table outgrew the tree: rebuilt at the next copy
+    return;
+  }
+  bool live = index < size() && slots_[index];
+  if (index < size() && !live)
+    empty_slots_.insert(index);
+  else
+    empty_slots_.erase(index);
+  int n = room_cap_ + index;
+  room_[n] = live ? kNameblockSize - slots_[index]->end : -1;
+  for (n /= 2; n >= 1; n /= 2) room_[n] = std::max(room_[2 * n], room_[2 * n + 1]);
+}
+
+int Nbtab::first_with_room(int32_t need) const {
+  if (room_.empty() || room_[1] < need) return -1;
+  int n = 1;
+  while (n < room_cap_) n = room_[2 * n] >= need ? 2 * n : 2 * n + 1;
+  return n - room_cap_;
+}
+
 bool Nbtab::copy(const char* name, NamePos* pos) {
   std::size_t len = std::strlen(name);
   if (len > static_cast<std::size_t>(kMaxStoredName)) return false;
   int32_t need = static_cast<int32_t>(len) + 1;
-  int target = -1;
-  int empty = -1;
-  for (int i = 0; i < size(); ++i) {
-    if (!slots_[i]) {
-      if (empty < 0) empty = i;
-      continue;
-    }
-    if (kNameblockSize - slots_[i]->end >= need) {
-      target = i;
-      break;
-    }
-  }
+  if (!room_valid_) rebuild_room();
+  // The first block with room; failing that the first empty slot, else a new slot at the end.
+  int target = first_with_room(need);
   if (target < 0) {
+    int empty = empty_slots_.empty() ? -1 : *empty_slots_.begin();
     if (empty < 0 && size() >= kMaxNbtabSlots) return false;
     std::unique_ptr<Nameblock> b = nameblock_cache().take();
     if (!b) return false;
@@ -44,6 +75,7 @@ bool Nbtab::copy(const char* name, NamePos* pos) {
   pos->block = static_cast<int16_t>(target);
   pos->offset = static_cast<int16_t>(b.end);
   b.end += need;
+  note_room(target);
   return true;
 }
 
@@ -72,12 +104,17 @@ int Nbtab::release(NamePos pos) {
     free_block(pos.block);
     return -1;
   }
+  note_room(pos.block);
   return b.released > kCompactAbove ? pos.block : -1;
 }
 
 void Nbtab::free_block(int index) {
   nameblock_cache().give(std::move(slots_[index]));
-  while (!slots_.empty() && !slots_.back()) slots_.pop_back();
+  note_room(index);
+  while (!slots_.empty() && !slots_.back()) {
+    slots_.pop_back();
+    note_room(size());
+  }
 }
 
 int32_t Nbtab::blocks_in_use() const {
@@ -89,6 +126,7 @@ int32_t Nbtab::blocks_in_use() const {
 void Nbtab::clear() {
   for (auto& s : slots_) nameblock_cache().give(std::move(s));
   slots_.clear();
+  room_valid_ = false;
 }
 
 void Nbtab::encode(std::vector<uint8_t>& out) const {
@@ -133,6 +171,7 @@ Status Nbtab::decode(const uint8_t* data, std::size_t len, std::size_t* pos, int
     if (index == table_size - 1) break;
   }
   while (!slots_.empty() && !slots_.back()) slots_.pop_back();
+  room_valid_ = false;
   return Status::Ok();
 }
 

@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "odb/format/block_cache.h"
@@ -83,7 +84,18 @@ class Nbtab {
 
  private:
   void free_block(int index);
+  // The index behind copy's first fit, so that placing a name costs the same whatever the
+  // number of blocks: a tree of the largest free room (512 - end) over the slots (-1 for an
+  // empty slot or one past the end) and the set of empty slots. It answers exactly what a
+  // scan of the slots from the first would, and is rebuilt after a wholesale change.
+  void rebuild_room();
+  void note_room(int index);  // slot `index` changed (filled, emptied, grown, cut off)
+  int first_with_room(int32_t need) const;
   std::vector<std::unique_ptr<Nameblock>> slots_;
+  std::vector<int32_t> room_;   // room_[1] is the root; the leaves start at room_cap_
+  int32_t room_cap_ = 0;
+  std::set<int32_t> empty_slots_;
+  bool room_valid_ = false;
 };
 
 template <typename ForEachRef>
@@ -109,6 +121,7 @@ bool Nbtab::compact(int block, ForEachRef&& for_each_ref) {
   });
   nameblock_cache().give(std::move(slots_[block]));
   slots_[block] = std::move(fresh);
+  note_room(block);
   return true;
 }
 

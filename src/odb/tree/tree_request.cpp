@@ -428,8 +428,28 @@ void op_scan_holders(TreeRequest& r, bool all_worlds, bool first) {
 
 // 120: the object by name in any world, the current world first, then the resident worlds
 // from the most recently used, then the others in registry order.
+// The current world is tried on its own first when it is resident: making it resident again
+// only moves it to the front of the recency list, so the order of the other worlds, built
+// below only when it does not hold the name, stays the one a search of all would use.
+bool found_in_resident_current_world(TreeRequest& r) {
+  Tree& t = tree();
+  int32_t w = t.reg.find(t.current_world);
+  if (w < 0 || !t.reg.valid(w) || t.reg.at(w).row < 0) return false;
+  if ((r.options & kOptOwnWorld) && r.searched != nullptr) return false;
+  int32_t mrow = -1;
+  if (main_of(w, &mrow) != 0) return false;
+  const char* name = r.name1 ? r.name1 : "";
+  MainWorld& mw = t.main[mrow].mw;
+  ObjectBlock* b = mw.block_of_name(name);
+  if (b == nullptr || b->find(mw.nbtab, name) < 0) return false;
+  copy_out(r.world1_buf, sizeof r.world1_buf, world_text(w));
+  r.result = 0;
+  return true;
+}
+
 void op_find_name(TreeRequest& r) {
   tree_trace("find_name");
+  if (found_in_resident_current_world(r)) return;
   Tree& t = tree();
   std::vector<int32_t> order;
   auto add = [&](int32_t w) {

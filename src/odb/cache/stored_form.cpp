@@ -368,6 +368,15 @@ Status write_block_chain(OdbFileSystem& fs, const std::string& path, int32_t old
     b = link;
   }
   std::size_t blocks = data.empty() ? 1 : (data.size() + kObjBlockData - 1) / kObjBlockData;
+  if (old.empty() && blocks == 1) {  // most new objects: one block, often at the end of the file
+    std::memset(buf, 0, sizeof buf);
+    if (!data.empty()) std::memcpy(buf, data.data(), data.size());
+    int32_t b = -1;
+    Status s = alloc_and_write_last_block(fs, path, eofbnr, buf, &b);
+    if (!s.ok()) return s;
+    *first = *last = b;
+    return Status::Ok();
+  }
   std::vector<int32_t> chain(old.begin(), old.begin() + std::min(old.size(), blocks));
   while (chain.size() < blocks) {
     int32_t b = -1;

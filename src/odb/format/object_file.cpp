@@ -95,6 +95,30 @@ Status alloc_object_block(OdbFileSystem& fs, const std::string& path, int32_t* e
   return Status::Ok();
 }
 
+Status alloc_and_write_last_block(OdbFileSystem& fs, const std::string& path, int32_t* eofbnr,
+                                  const uint8_t data[kObjBlockData], int32_t* block) {
+  int32_t eof = *eofbnr;
+  if (eof < 0 || eof >= kBlockNumberMask) return Status::Corruption(path + ": eofbnr out of range");
+  int32_t head = 0;
+  Status s = read_link(fs, path, eof, &head);
+  if (!s.ok()) return s;
+  if (head != -1) {
+    int32_t b = -1;
+    if (!(s = alloc_object_block(fs, path, eofbnr, &b)).ok()) return s;
+    if (!(s = write_object_block(fs, path, b, -1, data)).ok()) return s;
+    *block = b;
+    return Status::Ok();
+  }
+  uint8_t raw[2 * kObjBlockSize] = {};
+  put_i32(raw, -1);
+  std::memcpy(raw + 4, data, kObjBlockData);
+  put_i32(raw + kObjBlockSize, -1);
+  if (!(s = fs.write_at(path, block_offset(eof), raw, sizeof raw)).ok()) return s;
+  *block = eof;
+  *eofbnr = eof + 1;
+  return Status::Ok();
+}
+
 Status release_object_chain(OdbFileSystem& fs, const std::string& path, int32_t eofbnr,
                             int32_t first, int32_t last, int save_mode) {
   if (eofbnr < 0 || first < 0 || first >= eofbnr || last < 0 || last >= eofbnr)

@@ -45,6 +45,12 @@ Status init_object_file(OdbFileSystem& fs, const std::string& path, bool system,
 // Takes a block: the first released one, else the end-of-file block (eofbnr grows by one).
 Status alloc_object_block(OdbFileSystem& fs, const std::string& path, int32_t* eofbnr,
                           int32_t* block);
+// A chain of one block: takes a block as alloc_object_block does and writes `data` into it
+// with the link -1. When the end-of-file block is taken, it and the new end-of-file block
+// after it are written with one write; if that fails, eofbnr is left as it was (the block
+// keeps the link -1, so the file stays sound).
+Status alloc_and_write_last_block(OdbFileSystem& fs, const std::string& path, int32_t* eofbnr,
+                                  const uint8_t data[kObjBlockData], int32_t* block);
 // Gives the chain first..last back to the released chain. Refused with "Garbage block loop!
 // ..." when `first` is already the head of the released chain.
 Status release_object_chain(OdbFileSystem& fs, const std::string& path, int32_t eofbnr,

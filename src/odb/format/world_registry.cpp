@@ -31,6 +31,7 @@ int32_t entry_of(int32_t address, int32_t r0, int32_t capacity) {
 }  // namespace
 
 void Registry::init(int32_t capacity) {
+  last_found_ = -1;
   entries_.assign(static_cast<std::size_t>(capacity), WorldNameEntry());
   for (int32_t i = 0; i < capacity; ++i) entries_[i].link = i + 1 < capacity ? i + 1 : -1;
   for (int32_t& b : buckets_) b = -1;
@@ -39,12 +40,15 @@ void Registry::init(int32_t capacity) {
 }
 
 int32_t Registry::find(const char* name) const {
+  if (last_found_ >= 0 && last_found_ < capacity() && std::strcmp(at(last_found_).name, name) == 0)
+    return last_found_;
   if (check_world_name(name) != NameCheck::kOk) return -1;
   int32_t found = -1;
   walk_links(buckets_[bucket_of(name)], capacity(), [&](int32_t i) { return at(i).link; },
              [&](int32_t i) {
                if (std::strcmp(at(i).name, name) == 0) {
                  found = i;
+                 last_found_ = i;
                  return false;
                }
                return true;
@@ -53,6 +57,7 @@ int32_t Registry::find(const char* name) const {
 }
 
 void Registry::grow() {
+  last_found_ = -1;
   int32_t old = capacity();
   entries_.resize(static_cast<std::size_t>(old + kRegistryGrowth));
   for (int32_t i = old; i < capacity(); ++i) {
@@ -63,6 +68,7 @@ void Registry::grow() {
 }
 
 int32_t Registry::add(const char* name) {
+  last_found_ = -1;
   if (free_head_ < 0) {
     if (capacity() + kRegistryGrowth > kMaxRegistry) return -1;
     grow();
@@ -81,6 +87,7 @@ int32_t Registry::add(const char* name) {
 }
 
 void Registry::remove(int32_t i) {
+  last_found_ = -1;
   if (!valid(i)) return;
   int32_t* link = &buckets_[bucket_of(at(i).name)];
   for (int32_t steps = 0; *link != -1 && steps <= capacity(); ++steps) {
@@ -119,6 +126,7 @@ std::vector<uint8_t> Registry::encode(int32_t p0, int32_t r0) const {
 }
 
 Status Registry::decode(const std::vector<uint8_t>& in, int32_t* p0, bool* rebased) {
+  last_found_ = -1;
   *p0 = 0;
   *rebased = false;
   entries_.clear();

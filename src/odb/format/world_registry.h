@@ -91,6 +91,9 @@ class Registry {
   int32_t buckets_[kRegistryBuckets] = {};
   int32_t free_head_ = -1;
   int32_t count_ = 0;
+  // The answer of the last successful find: most requests name the world of the one before.
+  // Forgotten whenever entries are added, removed or read, so that it is find's own answer.
+  mutable int32_t last_found_ = -1;
 };
 
 }  // namespace quarn

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/interp.h"
@@ -70,13 +71,15 @@ Val* name_cell(const std::string& text, spkette* sp) {
   return new_text(T_NAME, text.c_str(), sp);
 }
 
-Val* sorted_list(std::vector<std::string> names, spkette* sp) {
+Val* sorted_list(const std::vector<std::string>& names, spkette* sp) {
   if (names.empty()) return new_nil(sp);
-  std::sort(names.begin(), names.end());
+  // Views are sorted rather than the strings themselves: the same order, cheaper to move.
+  std::vector<std::string_view> order(names.begin(), names.end());
+  std::sort(order.begin(), order.end());
   Val* head = nullptr;
   Val* tail = nullptr;
-  for (const std::string& n : names) {
-    Val* c = name_cell(n, sp);
+  for (std::string_view n : order) {
+    Val* c = new_text_n(T_NAME, n.data(), strnlen(n.data(), n.size()), sp);
     if (c == nullptr) return nullptr;
     (tail != nullptr ? tail->next : head) = c;
     tail = c;

@@ -48,7 +48,7 @@ bool object_of(const Val* v, ObjectId* id, int msgno);
 // A name cell.
 Val* name_cell(const std::string& text, spkette* sp);
 // The names sorted, as a list cell; NIL when empty. Null when memory is exhausted.
-Val* sorted_list(std::vector<std::string> names, spkette* sp);
+Val* sorted_list(const std::vector<std::string>& names, spkette* sp);
 // The texts of a chain of name cells (tree result lists).
 std::vector<std::string> texts_of(const Val* chain);
 // Hands back `value` bound to `targets` first. PRIM_FAIL on a null value.

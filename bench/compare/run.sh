@@ -4,8 +4,9 @@
 #
 # Usage: bench/compare/run.sh [build-dir]        (default: the tree's build/)
 # Environment: RUNS (timed runs per program, the best counts; default 3), PYTHON (default
-# python3), LUA (default lua5.4, else lua), TIMEOUT (seconds per run, default 120). A language
-# whose interpreter is missing is skipped.
+# python3), LUA (default lua5.4, else lua), TIMEOUT (seconds per run, default 120), ONLY (the
+# rows to run, separated by spaces; default all). A language whose interpreter is missing is
+# skipped.
 #
 # Every program runs in a fresh temporary directory that is its working directory and its HOME;
 # QUARN gets ERROR=<build-dir>/data and no QUARNODB. Each program is a template whose @N@ is
@@ -27,6 +28,9 @@ fi
 runs=${RUNS:-3}
 limit=${TIMEOUT:-120}
 benchmarks=(startup fib count sieve queens hanoi send list join objects)
+if [[ -n "${ONLY:-}" ]]; then
+  read -r -a benchmarks <<<"$ONLY"
+fi
 # The size of each program (its @N@): the full size, run in all three languages, and the tenth,
 # run in QUARN only, so that growth shows. work_of is the ratio of the work of the two sizes
 # where it is not 10 (fib: calls, hanoi: moves, sieve: n log log n).

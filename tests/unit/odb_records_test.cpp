@@ -449,7 +449,9 @@ TEST(OdbFileLayer, KeptDiskFilesAnswerLikeFilesOpenedPerCall) {
     disk.keep_open("ro");
     ASSERT_TRUE(disk.read_at("ro", 0, buf, 4, &n).ok());
     EXPECT_EQ(n, 2u);
-    if (::geteuid() != 0) EXPECT_FALSE(disk.write_at("ro", 0, two, 1).ok());
+    if (::geteuid() != 0) {
+      EXPECT_FALSE(disk.write_at("ro", 0, two, 1).ok());
+    }
     // The table is bounded: the least recently used kept file is let go.
     for (std::size_t i = 0; i < kMaxKeptFiles + 2; ++i) {
       std::string name = "k" + std::to_string(i);

@@ -17,13 +17,17 @@ for tool in xvfb-run import identify compare; do
 done
 rm -rf "$folder"
 mkdir -p "$folder"
-# A display that does not answer (an Xvfb of an earlier run on its way out) is tried again.
+# A display that does not answer (an Xvfb of an earlier run on its way out, or one not ready
+# under load) is tried again.
 for attempt in 1 2 3; do
   GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1 \
     xvfb-run -a -s "-screen 0 1280x1024x24" "$program" "$folder"
   rc=$?
-  if ((rc != 77)); then break; fi
-  sleep 1
+  # 77: no display answered, or the toolkit could not start on it; 5: xvfb-run could not clean
+  # up after such a start. Both come from a server that was not ready, and are tried again.
+  if ((rc != 77 && rc != 5)); then break; fi
+  echo "attempt $attempt: the display did not answer (status $rc); trying again"
+  sleep 2
 done
 if ((rc == 77)); then exit 77; fi
 failed=0

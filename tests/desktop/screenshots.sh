@@ -27,8 +27,11 @@ for attempt in 1 2 3; do
   GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1 \
     xvfb-run -a -s "-screen 0 1280x1024x24" "$program" "$folder"
   rc=$?
-  if ((rc != 77)); then break; fi
-  sleep 1
+  # 77: no display answered, or the toolkit could not start on it; 5: xvfb-run could not clean
+  # up after such a start. Both come from a server that was not ready, and are tried again.
+  if ((rc != 77 && rc != 5)); then break; fi
+  echo "attempt $attempt: the display did not answer (status $rc); trying again"
+  sleep 2
 done
 failed=0
 if ((rc != 0)); then

@@ -1,11 +1,10 @@
 #include "platform/window_dump.h"
 
 #include "platform/box_text.h"
+#include "platform/control_kind.h"
 
 namespace quarn::platform {
 namespace {
-
-bool IsList(ControlKind k) { return k == ControlKind::kListBox || k == ControlKind::kComboBox; }
 
 std::string ColourText(Rgb c) {
   return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);

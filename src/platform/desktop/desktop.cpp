@@ -34,6 +34,7 @@
 
 #include "platform/desktop/desktop_driver.h"
 #include "platform/box_text.h"
+#include "platform/control_kind.h"
 #include "platform/frontend.h"
 #include "platform/menu_choice.h"
 #include "platform/window_dump.h"
@@ -858,23 +859,6 @@ class DesktopBackend final : public Backend {
     return r != nullptr ? h : kNoHandle;
   }
 
-  static const char* DefaultClassName(ControlKind kind) {
-    switch (kind) {
-      case ControlKind::kStatic: return "Static";
-      case ControlKind::kButton:
-      case ControlKind::kDefaultButton:
-      case ControlKind::kCheckBox:
-      case ControlKind::kGroupBox: return "Button";
-      case ControlKind::kEdit: return "Edit";
-      case ControlKind::kRichEdit: return "RichEdit";
-      case ControlKind::kListBox: return "ListBox";
-      case ControlKind::kComboBox: return "ComboBox";
-      case ControlKind::kPicture: return "Picture";
-      case ControlKind::kTopWindow: break;
-    }
-    return "Window";
-  }
-
   wxWindow* MakeControl(const WindowSpec& desc, wxWindow* parent, wxPoint pos, wxSize size) {
     wxString text = ToWx(StripCarriageReturns(desc.text));
     long border = (desc.style & kStyleBorder) ? wxBORDER_SIMPLE : 0;
@@ -1318,16 +1302,6 @@ class DesktopBackend final : public Backend {
 
 // --- the script driver (desktop_driver.h) -------------------------------------------------------
 
-namespace {
-
-bool ListKind(ControlKind k) { return k == ControlKind::kListBox || k == ControlKind::kComboBox; }
-bool EditKind(ControlKind k) { return k == ControlKind::kEdit || k == ControlKind::kRichEdit; }
-bool Pressable(ControlKind k) {
-  return k == ControlKind::kButton || k == ControlKind::kDefaultButton || k == ControlKind::kCheckBox;
-}
-
-}  // namespace
-
 class DesktopDriver final : public UiDriver {
  public:
   explicit DesktopDriver(DesktopBackend& b) : b_(b) {
@@ -1347,13 +1321,13 @@ class DesktopDriver final : public UiDriver {
     if (!CanAct(h)) return false;
     ControlKind kind = b_.GetKind(h);
     Point pos{4, 4};
-    if (ListKind(kind)) pos = RowPoint(b_.ListCount(h));
-    if (button == MouseButton::kLeft && (ListKind(kind) || EditKind(kind) || Pressable(kind))) Focus(h);
+    if (IsList(kind)) pos = RowPoint(b_.ListCount(h));
+    if (button == MouseButton::kLeft && (IsList(kind) || IsEdit(kind) || IsPressable(kind))) Focus(h);
     if (button == MouseButton::kLeft && kind == ControlKind::kCheckBox && b_.IsWindow(h))
       b_.SetChecked(h, !b_.IsChecked(h));
     Mouse(EventKind::kMouseDown, h, button, mods, pos, -1);
     Mouse(EventKind::kMouseUp, h, button, mods, pos, -1);
-    if (button == MouseButton::kLeft && Pressable(kind) && b_.IsWindow(h)) {
+    if (button == MouseButton::kLeft && IsPressable(kind) && b_.IsWindow(h)) {
       Event e = b_.Make(EventKind::kCommand, h);
       e.command = e.control_id;
       Deliver(e);
@@ -1363,7 +1337,7 @@ class DesktopDriver final : public UiDriver {
 
   bool ClickRow(WindowHandle h, int row, MouseButton button, unsigned mods) override {
     if (!CanAct(h)) return false;
-    if (!ListKind(b_.GetKind(h))) return Fail("the control is not a list");
+    if (!IsList(b_.GetKind(h))) return Fail("the control is not a list");
     int n = b_.ListCount(h);
     if (row < 0 || row >= n)
       return Fail("the list has " + std::to_string(n) + " rows; there is no row " + std::to_string(row));
@@ -1396,7 +1370,7 @@ class DesktopDriver final : public UiDriver {
 
   bool TypeText(WindowHandle h, std::string_view text) override {
     if (!CanAct(h)) return false;
-    if (!EditKind(b_.GetKind(h))) return Fail("the control is not an edit field");
+    if (!IsEdit(b_.GetKind(h))) return Fail("the control is not an edit field");
     if (b_.GetStyle(h) & kStyleReadOnly) return Fail("the edit field is read-only");
     Focus(h);
     if (!b_.IsWindow(h)) return true;
@@ -1420,7 +1394,7 @@ class DesktopDriver final : public UiDriver {
     e.key = key;
     e.ch = ch;
     Deliver(e);
-    if (!b_.IsWindow(h) || !EditKind(b_.GetKind(h)) || (b_.GetStyle(h) & kStyleReadOnly)) return true;
+    if (!b_.IsWindow(h) || !IsEdit(b_.GetKind(h)) || (b_.GetStyle(h) & kStyleReadOnly)) return true;
     bool changed = false;
     unsigned style = b_.GetStyle(h);
     if (key == kKeyBack) {

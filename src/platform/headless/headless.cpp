@@ -1,6 +1,7 @@
 #include "platform/headless/headless.h"
 
 #include "platform/box_text.h"
+#include "platform/control_kind.h"
 
 #include "platform/menu_choice.h"
 #include "platform/window_dump.h"
@@ -104,29 +105,7 @@ const char* KindName(ControlKind kind) {
   return "control";
 }
 
-const char* DefaultClassName(ControlKind kind) {
-  switch (kind) {
-    case ControlKind::kTopWindow: return "Window";
-    case ControlKind::kStatic: return "Static";
-    case ControlKind::kButton:
-    case ControlKind::kDefaultButton:
-    case ControlKind::kCheckBox:
-    case ControlKind::kGroupBox: return "Button";
-    case ControlKind::kEdit: return "Edit";
-    case ControlKind::kRichEdit: return "RichEdit";
-    case ControlKind::kListBox: return "ListBox";
-    case ControlKind::kComboBox: return "ComboBox";
-    case ControlKind::kPicture: return "Picture";
-  }
-  return "Window";
-}
 
-bool IsList(ControlKind k) { return k == ControlKind::kListBox || k == ControlKind::kComboBox; }
-bool IsEdit(ControlKind k) { return k == ControlKind::kEdit || k == ControlKind::kRichEdit; }
-bool IsPressable(ControlKind k) {
-  return k == ControlKind::kButton || k == ControlKind::kDefaultButton ||
-         k == ControlKind::kCheckBox;
-}
 bool TakesFocus(ControlKind k) { return IsList(k) || IsEdit(k) || IsPressable(k); }
 
 std::string StripCarriageReturns(std::string_view text) {

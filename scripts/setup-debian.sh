@@ -78,7 +78,7 @@ if ((${#missing[@]})); then
 fi
 
 # --- Configure and build --------------------------------------------------------------------
-jobs="$(nproc 2>/dev/null || getconf _NPROCESSORS_ONLN 2>/dev/null || echo 2)"
+jobs="${QUARN_JOBS:-$(nproc 2>/dev/null || getconf _NPROCESSORS_ONLN 2>/dev/null || echo 2)}"
 options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
 if ((sanitize)); then
   options+=(-DQUARN_SANITIZE=ON -DQUARN_BENCH=OFF)

@@ -51,7 +51,7 @@ unset QUARN_SANITIZE QUARN_BUILD_DIR
 
 bash scripts/setup-debian.sh "${setup_args[@]}"
 
-jobs="$(nproc 2>/dev/null || getconf _NPROCESSORS_ONLN 2>/dev/null || echo 2)"
+jobs="${QUARN_JOBS:-$(nproc 2>/dev/null || getconf _NPROCESSORS_ONLN 2>/dev/null || echo 2)}"
 echo "Running the tests in $build_dir ..."
 ctest --test-dir "$build_dir" --output-on-failure --no-tests=error --timeout 600 \
   -j"$jobs" "${ctest_args[@]}"

@@ -4,7 +4,9 @@
 # The database lives in the user's data directory ($XDG_DATA_HOME/quarn/demo, else
 # ~/.local/share/quarn/demo). It is made once by init: from the system script and the demo
 # world's script (data/demo.qrs: the world Demo with Counter/Demo), then opened at every start
-# through a start-up file of its own, so that the user's ~/.tavi is left alone.
+# through a start-up file of its own, so that the user's ~/.tavi is left alone. At every start
+# the installation's help files (data/man) are copied into the database's directory man, where
+# the database's help manual man.txt/MANUAL names them, so that they follow the installation.
 #
 #   scripts/quarn-demo.sh            the console on the demo database
 #   QUARN_BINARY=/path/to/quarn      the program to run (default: the build tree's, else PATH)
@@ -32,6 +34,12 @@ find_demo_script() {
   exit 1
 }
 
+find_help_dir() {
+  for d in "$bindir/../data/man" "$bindir/../share/quarn/man" "$here/../data/man"; do
+    if [ -d "$d" ]; then echo "$d"; return; fi
+  done
+}
+
 data_home=${XDG_DATA_HOME:-$HOME/.local/share}
 case "$data_home" in /*) ;; *) data_home=$HOME/.local/share ;; esac
 demo_dir=${QUARN_DEMO_DIR:-$data_home/quarn/demo}
@@ -51,6 +59,14 @@ if [ ! -f "$db/db.qrn" ]; then
     echo "quarn-demo: the demo database could not be created" >&2
     exit 1
   fi
+fi
+
+help_dir=$(find_help_dir)
+if [ -n "$help_dir" ]; then
+  mkdir -p "$db/man"
+  cp "$help_dir"/*.rtf "$db/man/"
+else
+  echo "quarn-demo: no help files found beside $binary; the Help buttons will not find them" >&2
 fi
 
 printf '("%s" load: Demo)\n' "$db" > "$start_home/.tavi"

@@ -203,6 +203,26 @@ TEST(ShowText, FilesThatCannotBeReadOrAreTooLarge) {
   fs::remove_all(dir);
 }
 
+// The help files the program ships (data/man) are read whole as rich text, each opening with
+// its bold title; a brace or backslash left in the text would be a control word mistyped.
+TEST(ShowText, TheShippedHelpFilesAreRichTextWithABoldTitle) {
+  fs::path dir = fs::path(QUARN_TEST_SOURCE_DIR) / ".." / "data" / "man";
+  int files = 0;
+  for (const fs::directory_entry& e : fs::directory_iterator(dir)) {
+    SCOPED_TRACE(e.path().string());
+    ++files;
+    ShowText t = load_show_text(e.path().string());
+    ASSERT_EQ(t.status, ShowTextStatus::kOk) << t.message;
+    EXPECT_TRUE(t.rich);
+    ASSERT_FALSE(t.doc.runs.empty());
+    const StyledRun& title = t.doc.runs.front();
+    EXPECT_TRUE(title.style.bold);
+    EXPECT_EQ(t.doc.text.find('\n'), title.end - title.start);
+    EXPECT_EQ(t.doc.text.find_first_of("{}\\"), std::string::npos);
+  }
+  EXPECT_GT(files, 0);
+}
+
 TEST(WindowSize, EstimatedLineByLine) {
   // Every byte 8 pixels wide, every line 16 high.
   MeasureLine measure = [](std::string_view line) {

@@ -582,10 +582,16 @@ void filter_off(int column) {
   SetText(browser_windows().headers[column], column_title(column));
 }
 
+// getcard: writes the card's text to "shtmp"; a show window titled "<card> card" shows it
+// (and reads it again on a refresh). Without show windows it goes to the console.
 void show_card() {
   BrowserState& st = browser_state();
   BridgeOutcome o = bridge_call(kCodeGetcard, 0, st.full_name, "getcard:");
-  if (!o.ok) return;
+  if (!o.value()) return;
+  if (showwin::show_windows_enabled()) {
+    showwin::show_text_or_picture(st.full_name, "card", "");
+    return;
+  }
   std::ifstream in("shtmp");
   std::stringstream s;
   s << in.rdbuf();

@@ -129,13 +129,17 @@ void after_list(const Val* list, int hit) {
   d.pending = false;
 }
 
-void rearm_break_points() {
+void arm_break_points() {
   Debugger& d = g_debug;
-  if (d.state == kDebugOff && d.display != nullptr && d.display->has_user_breaks()) {
-    d.state = kDebugArmed;
-    d.pending = false;
-    d.active = -1;
-  }
+  if (d.state != kDebugOff) return;
+  d.state = kDebugArmed;
+  d.pending = false;
+  d.active = -1;
+}
+
+void disarm_break_points() {
+  Debugger& d = g_debug;
+  if (d.state == kDebugArmed) d.state = kDebugOff;
 }
 
 void method_entered(const char* owner_name, const char* owner_world, const char* key,

@@ -4,6 +4,12 @@
 // BreakDisplay (the break-point table and the stepping display); without one the hook does
 // nothing.
 //
+// Break points belong to the tracer: setting one in a method window does not arm them.
+// trace_on: of TAVI with the break argument "b" arms them (the Settings dialog's OK sends it
+// while its Break box is ticked); F3 ("run on") and the Settings dialog's Break box left
+// clear, or its tracer switched off, disarm them. Disarmed, the table keeps its entries, but
+// nothing stops until they are armed again.
+//
 // Invariants:
 //  1. `state` is kDebugOff, kDebugArmed or kDebugStepping. With kDebugOff the evaluator never
 //     calls the hook, so evaluation costs one test of the state.
@@ -41,8 +47,6 @@ class BreakDisplay {
   virtual int show_step(int entry, int list_number, int element_number, int mode) = 0;
   // A method entered while stepping, titled "name/world met key", whose body is `cell`.
   virtual void show_method_entry(const char* title, const Val* cell) = 0;
-  // True while the table holds a break point set by the user.
-  virtual bool has_user_breaks() { return false; }
 };
 
 struct Debugger {
@@ -74,9 +78,11 @@ int break_hook(const Val* list, int mode);
 int before_list(const Val* list);
 void after_list(const Val* list, int hit);
 
-// At the start of a pass of the read-eval loop: break points that the user set stop the
-// evaluation again after a "run on" (F3) switched the hook off for the rest of a pass.
-void rearm_break_points();
+// Arms the break points (kDebugOff becomes kDebugArmed); while stepping, nothing changes, as
+// the stop that is being stepped returns to kDebugArmed when its list is done.
+void arm_break_points();
+// Disarms them (kDebugArmed becomes kDebugOff); the stepping of a stop is left to finish.
+void disarm_break_points();
 
 // Called by the message send when a method is entered: opens it while F2 asked for it.
 void method_entered(const char* owner_name, const char* owner_world, const char* key,

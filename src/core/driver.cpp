@@ -11,7 +11,6 @@
 
 #include <editline/readline.h>
 
-#include "core/debugger.h"
 #include "core/eval.h"
 #include "core/interp.h"
 #include "core/pool.h"
@@ -223,7 +222,6 @@ int read_eval_loop() {
     if (g.max_trace_depth < 0) g.max_trace_depth = -g.max_trace_depth;
     g.evaluating = false;
     g.msg_depth = 0;
-    rearm_break_points();
     g.trace_on = (g.trace_options & (kTraceMessages | kTraceDetail)) ==
                  (kTraceMessages | kTraceDetail);
     run_pass(&sp, vl);

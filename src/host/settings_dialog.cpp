@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/debugger.h"
 #include "core/interp.h"
 #include "host/password.h"
 #include "host/placement.h"
@@ -192,6 +193,9 @@ void apply(const SettingsForm& form) {
   s.break_armed = a.break_armed;
   store_switches(s);
   if (a.clear_break_points) clear_break_points();
+  // The break state 0 disarms the break points at once; armed, they are armed by trace_on:
+  // with the break argument among the requests.
+  if (!a.break_armed) disarm_break_points();
   for (const WindowRequest& r : a.requests) send(r, a.break_armed);
 }
 

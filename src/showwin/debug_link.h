@@ -30,11 +30,6 @@ class BreakLink : public BreakDisplay {
   void show_method_entry(const char* title, const Val* cell) override {
     showwin::show_method_entry(table_, view_, title, cell);
   }
-  bool has_user_breaks() override {
-    for (const BreakPoint& b : table_.entries)
-      if (b.cell != nullptr && b.kind == kUserBreak) return true;
-    return false;
-  }
 
  private:
   BreakTable& table_;

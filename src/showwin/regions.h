@@ -39,16 +39,19 @@ struct RegionState {
 
 RegionState& region_state();
 
-// Request codes of the bridge used by the callbacks.
+// Request codes and variants of the bridge used by the callbacks.
 inline constexpr int kCodeMethod = 256;  // a method of Divirizav/SHOW
-inline constexpr int kCodePv = 26;       // pv: (variant 1)
-inline constexpr int kCodeGev = 72;      // gev: (variant 2, output on standard output)
+inline constexpr int kCodePv = 26;       // pv:
+inline constexpr int kVariantPv = 1;
+inline constexpr int kCodeGev = 72;      // gev:, its result printed on standard output
+inline constexpr int kVariantGev = 2;
 
 struct DivirizavCall {
   std::string method;              // the selector, e.g. "setRegion" or "pv:"
-  std::vector<std::string> args;   // argument texts as the bridge takes them
+  std::vector<std::string> args;   // at most two argument texts, as the bridge takes them
   std::string failure_box;         // the error box's text when the call fails
   int code = kCodeMethod;
+  int variant = 0;
 };
 
 struct RegionStep {

@@ -5,12 +5,19 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
+#include <string>
+#include <vector>
 
+#include "browser/bridge.h"
+#include "browser/bridge_call.h"
 #include "core/debugger.h"
 #include "core/interp.h"
+#include "core/printer.h"
 #include "host/window_placement.h"
 #include "odb/prims/object_prims.h"
+#include "odb/prims/slot_prims.h"
 #include "showwin/brackets.h"
 #include "showwin/debug_link.h"
 #include "showwin/regions.h"
@@ -19,7 +26,6 @@
 #include "showwin/show_text.h"
 #include "showwin/show_title.h"
 #include "showwin/stepping.h"
-#include "showwin/window_call.h"
 #include "showwin/window_size.h"
 
 namespace quarn::showwin {
@@ -34,6 +40,14 @@ constexpr char kLeftButtonNote[] = "WM_LBUTTONDOWN REdTxt\n";
 constexpr int kMenuDrop = 10;  // popup menus open this far below the pointer
 constexpr int kShowWindowFontPoints = 10;
 constexpr int kMaxCoordinateWord = 120;
+
+// The bridge's codes and variants of the requests that show windows send themselves (the
+// callbacks' are in regions.h).
+constexpr int kCodeGm = 21;
+constexpr int kVariantGm = 1;
+constexpr int kCodeShow = 71;
+constexpr int kVariantShow = 2;
+constexpr int kCodeGetcard = 158;
 
 struct ShowRecord {
   std::string title;
@@ -155,17 +169,24 @@ void load_rich_edit(WindowHandle window, WindowHandle control, const std::string
   place_window(kNoHandle, window, 0, 0);
 }
 
-// --- requests to the interpreter -----------------------------------------------------------------
+// --- requests to the interpreter, through the bridge -----------------------------------------------
 
-// One callback to Divirizav/SHOW; a failure or NIL shows its box. True when it answered.
+std::optional<std::string> argument(const std::vector<std::string>& args, std::size_t i) {
+  return i < args.size() ? std::optional<std::string>(args[i]) : std::nullopt;
+}
+
+// One callback to Divirizav/SHOW; a failure, no value or NIL shows its box. True when it
+// answered. The callback of gev: has its result printed on the console.
 bool run_divirizav(WindowHandle owner, const DivirizavCall& call) {
-  WindowCallResult r;
-  if (call.code == kCodeGev) r = window_call(kDivirizav, "gev:", call.args, true);
-  else r = window_call(kDivirizav, call.method, call.args);
-  if (r.failed || r.nil) {
+  bool to_console = call.code == kCodeGev;
+  BridgeOutcome o = bridge_call(call.code, call.variant, std::string(kDivirizav), call.method,
+                                argument(call.args, 0), argument(call.args, 1),
+                                to_console ? stdout : nullptr);
+  if (!o.value()) {
     error_box(owner, call.failure_box);
     return false;
   }
+  if (to_console) print(print_to_string(sy_result, kModeReadable, false) + "\n");
   return true;
 }
 
@@ -175,17 +196,17 @@ void run_region_step(WindowHandle window, const RegionStep& step) {
 }
 
 // The show request of a window (its title's words), which writes "shtmp" while refreshing.
+// For "File" the bridge passes the receiver, a file name, as a string.
 void send_show_request(const TitleWords& words) {
   std::string head = words.kind.substr(0, 3);
-  std::vector<std::string> args;
-  std::string receiver = words.receiver;
+  std::optional<std::string> kind, name;
   if (head == "met" || head == "slt" || head == "sup" || head == "son") {
-    args.push_back(words.kind);
-    if (!words.name.empty()) args.push_back(words.name);
+    kind = words.kind;
+    if (!words.name.empty()) name = words.name;
   } else if (words.kind == "File") {
-    receiver = "\"" + receiver + "\"";  // the receiver is passed as a string
+    kind = words.kind;
   }
-  window_call(receiver, "show:", args);
+  bridge_call(kCodeShow, kVariantShow, words.receiver, "show:", kind, name);
 }
 
 // --- the rich-edit show window -----------------------------------------------------------------
@@ -197,7 +218,8 @@ void refresh_show_window(WindowHandle window) {
   TitleWords words = split_title(pf::GetText(window));
   state().refreshing = true;
   if (words.kind == "card") {
-    if (window_call(words.receiver, "getcard:", {}).failed) print("error in getcard:\n");
+    if (!bridge_call(kCodeGetcard, 0, words.receiver, "getcard:").ok)
+      print("error in getcard:\n");
   } else {
     send_show_request(words);
   }
@@ -207,8 +229,17 @@ void refresh_show_window(WindowHandle window) {
   colour_selector_words(control);
 }
 
-void arm_break_points() {
-  if (g_debug.state == kDebugOff) g_debug.state = kDebugArmed;
+// "Break": gm: answers for "PAR<n>" the n-th parenthesised expression of the method; the
+// break point is the stored cell of that expression (a copy could never be met by the
+// evaluator), looked up by the same rules. Unless the call fails, it goes into the table; it
+// stops the evaluator only while break points are armed (core/debugger.h).
+void set_break_from_range(WindowHandle control, TextRange range) {
+  int n = break_ordinal(pf::GetText(control), range);
+  TitleWords words = split_title(pf::GetText(pf::GetTopWindow(control)));
+  std::string par = "PAR" + std::to_string(n);
+  if (!bridge_call(kCodeGm, kVariantGm, words.receiver, "gm:", words.name, par).ok) return;
+  const Val* cell = stored_method_list(words.receiver.c_str(), words.name.c_str(), n);
+  set_break_point(break_table(), *state().view, control, range, cell);
 }
 
 void break_menu_command(WindowHandle window, int command) {
@@ -220,15 +251,10 @@ void break_menu_command(WindowHandle window, int command) {
     case kCmdRedRange:
       pf::EditSetColour(control, span(range), rgb(kStepRed));
       break;
-    case kCmdBreak: {
+    case kCmdBreak:
       pf::EditSetColour(control, span(range), rgb(kBreakBlue));
-      int n = break_ordinal(pf::GetText(control), range);
-      TitleWords words = split_title(pf::GetText(pf::GetTopWindow(control)));
-      const Val* cell = method_list_cell(words.receiver, words.name, n);
-      if (set_break_point(break_table(), *s.view, control, range, cell) == BreakResult::kSet)
-        arm_break_points();
+      set_break_from_range(control, range);
       break;
-    }
     case kCmdUnBreak:
       pf::EditSetColour(control, span(range), rgb(kBlack));
       unbreak(break_table(), control, range);
@@ -364,7 +390,8 @@ class WindowStepView : public StepView {
     return kNoControl;
   }
   ControlId open_method_window(std::string_view receiver, std::string_view method) override {
-    window_call(receiver, "show:", {"met", std::string(method)});
+    bridge_call(kCodeShow, kVariantShow, std::string(receiver), "show:", std::string("met"),
+                std::string(method));
     return find_show_window(std::string(receiver) + " met " + std::string(method));
   }
   void print(std::string_view text) override { showwin::print(text); }

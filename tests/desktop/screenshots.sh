@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The screenshot test of the desktop backend: runs quarn_screenshots under Xvfb and checks that
 # every screenshot shows content (not a blank or single-colour screen) and that the popup menu
-# changed the screen. Then QUARN itself runs an event script on the desktop that stops at a
-# break point in a method window (method-break.png, the red range) with a bitmap window open
+# changed the screen. Then QUARN itself runs an event script on the desktop as a user works:
+# a break point set in a method window, armed in the Settings dialog, stops a message sent
+# from the message input box (method-break.png, the red range) with a bitmap window open
 # (bitmap.png after running on). The screenshots stay in FOLDER for a look.
 #
 #   screenshots.sh PROGRAM FOLDER QUARN
@@ -50,8 +51,17 @@ eval "(C/W show: met go:)"
 window "C/W met go:"
 shift-click 1001 at 41
 pick Break
+window TaviWClass
+choose 40012
+window "QUARN Settings"
+click 1009
+click 1001
+click OK
 eval "(\"../pal.bmp\" show:)"
-eval "(C/W go: 5)"
+open msg-input
+window InputBoxWClass
+type 8000 "(C/W go: 5)"
+click OK
 show window "C/W met go:"
 snapshot method-break
 key f3

@@ -134,7 +134,9 @@ TEST_F(ShowWindowsTest, TheDemoDivirizavFindsTheRegionUnderAClick) {
   ::testing::internal::CaptureStdout();
   pf::DispatchEvent(MouseAt(K::kMouseDown, picture, B::kRight, 30, 20));
   out = ::testing::internal::GetCapturedStdout();
-  EXPECT_EQ(out, "lake.bmp\n");
+  // gev: goes through the bridge with the console as its output, which ends the call with a
+  // line feed; the result follows on its own line.
+  EXPECT_EQ(out, "\nlake.bmp\n");
   backend_.QueueBoxAnswer(pf::BoxAnswer::kOk);
   pf::DispatchEvent(MouseAt(K::kDoubleClick, picture, B::kLeft, 90, 90));
   EXPECT_EQ(LastBox(), "getRegion return NIL") << "no region under the click";

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/debugger.h"
 #include "core/interp.h"
 #include "core/prims.h"
 #include "core/reader.h"
@@ -375,6 +376,14 @@ bool trace_levels(const Val* args, int* depth, int* level) {
   return true;
 }
 
+// The break argument: the string "b" after the levels (the Settings dialog's bridge adds it
+// while the Break box is ticked) arms the break points of the show windows.
+bool break_argument(const Val* args) {
+  for (const Val* a = args; a != nullptr && !is_one(a); a = a->next)
+    if (a->Typ == T_STRING) return a->tep != nullptr && std::strcmp(text_of(a), "b") == 0;
+  return false;
+}
+
 Val* switch_global(int variant, const Val* args, spkette* sp) {
   switch (variant) {
     case kTraceOnV: {
@@ -384,6 +393,7 @@ Val* switch_global(int variant, const Val* args, spkette* sp) {
       g.trace_on = true;
       g.max_trace_depth = depth;
       g.trace_level = level;
+      if (break_argument(args)) arm_break_points();
       return t_or_zero(true, sp);
     }
     case kTraceOffV:

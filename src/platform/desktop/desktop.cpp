@@ -165,10 +165,14 @@ struct MenuModel {
   std::vector<MenuItem> items;
 };
 
+// One running modal dialog. `loop` is cleared once the dialog has been ended (its loop told to
+// exit); `owner`, the loop that RunModal runs, stays, so RunModal finds its frame and the code
+// that EndModal left there.
 struct ModalFrame {
   WindowHandle dialog = kNoHandle;
   wxGUIEventLoop* loop = nullptr;
   int code = kModalAborted;
+  const wxGUIEventLoop* owner = nullptr;
 };
 
 class DesktopDriver;
@@ -753,7 +757,7 @@ class DesktopBackend final : public Backend {
     Rec* r = Find(dialog);
     if (r == nullptr || DriverEnded()) return kModalAborted;
     wxGUIEventLoop loop;
-    modal_.push_back({dialog, &loop, kModalAborted});
+    modal_.push_back({dialog, &loop, kModalAborted, &loop});
     int code = kModalAborted;
     {
       wxWindowDisabler disabler(r->win);
@@ -762,7 +766,7 @@ class DesktopBackend final : public Backend {
       loop.Run();
     }
     for (auto it = modal_.rbegin(); it != modal_.rend(); ++it)
-      if (it->loop == &loop) {
+      if (it->owner == &loop) {
         code = it->code;
         modal_.erase(std::next(it).base());
         break;

@@ -14,6 +14,7 @@
 #include "browser/bridge_args.h"
 #include "browser/browser_state.h"
 #include "browser/display_list.h"
+#include "core/debugger.h"
 #include "core/interp.h"
 #include "core/printer.h"
 #include "core/varl.h"
@@ -232,10 +233,13 @@ TEST_F(BridgeTest, TraceOnPassesItsLevelsAsNumbersAndTheBreakFlag) {
   ASSERT_EQ(call(59, 2, "TAVI", "trace_on:", "3", "2"), 0);
   EXPECT_EQ(g.max_trace_depth, 3);
   EXPECT_EQ(g.trace_level, 2);
+  EXPECT_EQ(g_debug.state, kDebugOff) << "without the break flag nothing is armed";
   browser_state().settings.break_armed = true;
   ASSERT_EQ(call(59, 2, "TAVI", "trace_on:", "7", "1"), 0);
   EXPECT_EQ(g.max_trace_depth, 7);
   EXPECT_EQ(result_text(), "T");
+  EXPECT_EQ(g_debug.state, kDebugArmed) << "the break argument arms the break points";
+  g_debug = Debugger{};
   ASSERT_EQ(call(144, 0, "TAVI", "gettrace:"), 0);
   EXPECT_EQ(result_text(), "T") << "gettrace: runs with its own variant";
   ASSERT_EQ(call(60, 1, "TAVI", "trace_off:"), 0);

@@ -8,6 +8,7 @@
 
 #include "browser/bridge.h"
 #include "browser/bridge_call.h"
+#include "browser/browser_dialogs.h"
 #include "browser/browser_menus.h"
 #include "browser/browser_state.h"
 #include "browser/display_list.h"
@@ -261,6 +262,7 @@ void select_object(const std::string& entry) {
   load_column(kSlotColumn);
   set_header(kSlotColumn, title_or_filter(kSlotColumn));
   set_header(kMethodColumn, title_or_filter(kMethodColumn));
+  if (st.pick == PickMode::kObject) pick_into_dialog(st.full_name);
 }
 
 void select_property(int column, const std::string& name) {
@@ -271,6 +273,8 @@ void select_property(int column, const std::string& name) {
     st.method = st.method_arg = cut_state_name(name);
   }
   write_property_header(column);
+  if (st.pick == (column == kSlotColumn ? PickMode::kSlot : PickMode::kMethod))
+    pick_into_dialog(st.full_name, name);
 }
 
 }  // namespace

@@ -14,11 +14,13 @@
 #include "browser/bridge.h"
 #include "browser/bridge_call.h"
 #include "browser/browser.h"
+#include "browser/browser_dialogs.h"
 #include "browser/browser_state.h"
 #include "browser/display_list.h"
 #include "core/interp.h"
 #include "core/printer.h"
 #include "host/input_box_window.h"
+#include "host/message_eval.h"
 #include "host/message_record.h"
 #include "host/notice_dialogs.h"
 #include "host/output_dialog.h"
@@ -605,42 +607,44 @@ void show_tree() {
   if (!o.value()) warn(st.full_name + " show_tree", "met:show_objtree or objtree defect");
 }
 
-// "&My Edi =>" and "&My Edi <=": the editing is done by methods written in the language.
+// "&My Edi =>" and "&My Edi <=": the editing is done by methods written in the language, sent
+// as typed input.
 void edit_by_method(int command) {
   BrowserState& st = browser_state();
   if (st.full_name.empty()) return;
-  BridgeOutcome o;
+  auto sent = [](const std::string& expression) {
+    TypedTextResult r = evaluate_typed_text(expression);
+    return r.accepted() && !r.nil;
+  };
   switch (command) {
     case 1901:
-      o = bridge_call(kBridgeMethodCode, 0, st.full_name, "edit-tmp", std::string("met"), st.method);
-      if (!o.value()) warn("met:edit-tmp returned NIL");
+      if (!sent("(" + st.full_name + " edit-tmp met " + st.method + ")"))
+        warn("met:edit-tmp returned NIL");
       break;
     case 2002:
-      o = bridge_call(kBridgeMethodCode, 0, st.full_name, "edit-tmp", std::string("slt"), st.slot);
-      if (!o.value()) warn("met:edit-tmp returned NIL");
+      if (!sent("(" + st.full_name + " edit-tmp slt " + st.slot + ")"))
+        warn("met:edit-tmp returned NIL");
       break;
     case 1902:
     case 2003:
-      o = bridge_call(kBridgeMethodCode, 0, st.full_name, "eval-tmp");
-      if (!o.value()) warn("met: eval-tmp returned NIL");
+      if (!sent("(" + st.full_name + " eval-tmp)")) warn("met: eval-tmp returned NIL");
       break;
     case 2502: {
-      o = bridge_call(kBridgeMethodCode, 0, st.full_name, "edit-card");
-      if (!o.value()) {
+      std::string text = "(" + st.full_name + " edit-card)";
+      if (!sent(text)) {
         warn("met:edit-card returned NIL");
         break;
       }
       MessageBoxSpec box;
       box.owner = browser_windows().window;
-      box.text = "(" + st.full_name + " edit-card)";
+      box.text = text;
       box.caption = "edit tmpcard, then My Edi <=";
       box.icon = BoxIcon::kInformation;
       ShowMessageBox(box);
       break;
     }
     case 2503:
-      o = bridge_call(kBridgeMethodCode, 0, st.full_name, "eval-card");
-      if (!o.value()) warn("met: eval-card returned NIL");
+      if (!sent("(" + st.full_name + " eval-card)")) warn("met: eval-card returned NIL");
       break;
     default:
       break;
@@ -648,26 +652,7 @@ void edit_by_method(int command) {
 }
 
 const char* dialog_name(int command) {
-  switch (command) {
-    case 302: return "Make World";
-    case 1000: return "New Object";
-    case 1001: return "New Arc";
-    case 1002: return "New refering object";
-    case 1003: return "Default ViewedAS";
-    case 1004: case 1201: return "Make New Card";
-    case 1005: case 1205: return "Make New TextFile";
-    case 1006: return "Add Method";
-    case 1007: return "Add Slot";
-    case 1101: return "Delete Arc";
-    case 1505: return "met Reference";
-    case 1605: return "slt Reference";
-    case 1900: return "Edit Method";
-    case 2001: return "Edit Slot";
-    case 2501: return "Edit Card";
-    case 10000: return "About (help file)";
-    default: break;
-  }
-  if (command >= 2101 && command <= 2304) return "Find";
+  if (command == kCmdAbout) return "About (help file)";
   return nullptr;
 }
 
@@ -839,6 +824,7 @@ void run_command(int command) {
     if (i < load_paths.size()) open_database(load_paths[i]);
     return;
   }
+  if (open_browser_dialog(command)) return;
   if (const char* name = dialog_name(command); name != nullptr) {
     dialog_not_built(name);
     return;

@@ -389,6 +389,19 @@ pf::WindowHandle open_message_input_box(pf::WindowHandle owner) {
 
 pf::WindowHandle message_input_box() { return message_box_window; }
 
+pf::WindowHandle open_dialog_box() {
+  for (const auto& [window, box] : boxes)
+    if (!box->message_box) return window;
+  return pf::kNoHandle;
+}
+
+void set_dialog_field_text(std::size_t field, const std::string& text) {
+  InputBox* box = find_box(open_dialog_box());
+  if (box == nullptr || field >= box->edits.size()) return;
+  pf::SetText(box->edits[field], edit_text(text));
+  colour_edit_selectors(box->edits[field]);
+}
+
 void set_message_input_text(const std::string& text) {
   InputBox* box = find_box(message_box_window);
   if (box == nullptr || box->edits.empty()) return;

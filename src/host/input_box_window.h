@@ -56,6 +56,12 @@ platform::WindowHandle message_input_box();  // kNoHandle when it is not open
 // Puts a text into its field (the Browser's "&Msg Input" command), coloured.
 void set_message_input_text(const std::string& text);
 
+// The open dialog box (not the message input box), or kNoHandle.
+platform::WindowHandle open_dialog_box();
+// Puts a text into a field of the open dialog box (a pick in the Browser), coloured; nothing
+// when no dialog box is open or it has no such field.
+void set_dialog_field_text(std::size_t field, const std::string& text);
+
 // The edit control that was clicked last (the message loop and the boxes set it); the pretty
 // print works on it.
 void set_last_clicked_edit(platform::WindowHandle edit);

@@ -7,6 +7,7 @@
 #include "host/settings_dialog.h"
 #include "host/window_requests.h"
 #include "showwin/break_table.h"
+#include "showwin/show_windows.h"
 
 namespace quarn {
 namespace {
@@ -33,6 +34,9 @@ void connect_host_windows() {
   set_settings_link(std::move(link));
   InputBoxHooks hooks;
   hooks.end_pick_mode = [] { browser_state().pick = PickMode::kNone; };
+  hooks.show_help_file = [](const std::string& file) {
+    showwin::open_show_window(file, file, false);
+  };
   set_input_box_hooks(std::move(hooks));
 }
 

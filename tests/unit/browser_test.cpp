@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "browser/browser.h"
+#include "host/input_box_window.h"
 #include "browser/browser_menus.h"
 #include "browser/browser_state.h"
 #include "core/interp.h"
@@ -48,6 +49,8 @@ class BrowserTest : public testing_support::BridgeTest {
   void TearDown() override {
     set_password_gate(false);
     output_to_console();
+    // An input box left open would keep the one dialog box's place for the next test.
+    for (platform::WindowHandle w : platform::GetTopWindows()) platform::DestroyWindow(w);
     platform::InstallBackend(nullptr);
     backend_.reset();
     BridgeTest::TearDown();
@@ -301,7 +304,7 @@ TEST_F(BrowserTest, PropertyMenusNeedAnObject) {
   backend_->QueuePopupChoice(PopupChoice{0, {"new &slt"}});
   browser_message(kMsgRightUp, list(kSlotColumn), platform::Event{});
   ::testing::internal::GetCapturedStdout();
-  EXPECT_EQ(last_box_text(), "QUARN Browser: The dialog \"Add Slot\" is not built yet.");
+  EXPECT_EQ(platform::GetText(open_dialog_box()), "Animal/Zoo Add Slot");
 }
 
 TEST_F(BrowserTest, UserMenusHandOutTwentyCommandsEach) {

@@ -1021,8 +1021,12 @@ class DesktopBackend final : public Backend {
     });
     w->Bind(wxEVT_SET_FOCUS, [this, h, list](wxFocusEvent& f) {
       f.Skip();
+      // A control forgotten while its window is being destroyed may still get the focus back
+      // from a box shown meanwhile (the closing question).
+      Rec* rec = Find(h);
+      if (rec == nullptr) return;
       if (list) {
-        Find(h)->selection_before_focus = ListSelection(h);
+        rec->selection_before_focus = ListSelection(h);
         Later([this, h] {
           if (Rec* rec = Find(h)) rec->selection_before_focus = -2;
         });

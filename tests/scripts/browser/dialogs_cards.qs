@@ -1,15 +1,9 @@
 # The card and text-file dialogs and the editing through methods of the language: a text file
 # under an object, cards made from typed text and from a file (a card made from a card is also
-# its son), the card editor round trip through "tmpcard", and "My Edi" for a card and a method.
-# The methods edit-card, eval-card, edit-tmp and eval-tmp are small stand-ins on Animal/zoo.
+# its son), the card editor round trip through "tmpcard", and "My Edi" for a card and a method, through the methods every object inherits.
 @tavi (odb init:)
 @tavi (zoo mkw:)
 @tavi (TAVI/TAVI new: `(Animal/zoo))
-@tavi (Animal/zoo am: edit-card => `(SELF getcard: tmpcard))
-@tavi (Animal/zoo am: eval-card => `((SELF gv: textfile) mkcard: SELF tmpcard))
-@tavi (Animal/zoo as: edited : none)
-@tavi (Animal/zoo am: edit-tmp `?k `?n => `(SELF pv: edited ?n))
-@tavi (Animal/zoo am: eval-tmp => `(SELF gv: edited))
 @tavi (Animal/zoo am: steps: `?n => `(?n *: 2))
 @file part.txt Text of the part
 @ui window QuarnLogo
@@ -80,6 +74,7 @@
 @ui pick &edit "&My Edi =>"
 @ui right-click 9005 row steps:
 @ui pick &edit "&My Edi <="
+@ui eval "(Animal/zoo steps: 4)"
 => window InputBoxWClass "Animal/zoo Make New TextFile under"
 =>   static 9000 "./odb/zoo/<aTextFile>"
 =>   rich 8000 ".txt/zoo" focused
@@ -145,5 +140,6 @@
 => intro.crd/zoo
 => box "edit tmpcard, then My Edi <=" "(intro.crd/zoo edit-card)" [OK] information -> OK
 => intro.crd/zoo
+=> "edtmp"
 => steps:
-=> steps:
+=> 8

@@ -10,12 +10,14 @@
 @ui window TaviWClass
 @ui choose 41000
 # Make World with an existing name: mkw: fails, the header shows the name anyway, the box stays
-# until Cancel; a new name reloads the world list.
+# until Cancel; a new name reloads the world list. Help looks up the box's topic.
 @ui click 9002 row TAVI
 @ui right-click 9002 row TAVI
 @ui pick "&make World"
 @ui window "Make World"
 @ui show
+@ui click Help
+@ui answer ok
 @ui type 8000 zoo
 @ui click 1
 @ui answer no
@@ -113,6 +115,7 @@
 =>   default-button 1 "OK"
 =>   button 2 "Cancel"
 =>   button 9 "Help"
+=> box "QUARN Error" "Help manual mkwHelp is not found" [OK] error -> OK
 => World zoo exists already
 => box "QUARN InputBox Error" "QUARN returned NIL on your input\nDo you want to restore the initial values?" [Yes No] error -> No
 => window TaviWClass "QUARN Browser -- ODB: [ <tmp>/odb ]"

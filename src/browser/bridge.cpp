@@ -107,6 +107,11 @@ bool add_refer_target(Message& m, const char* arg1) {
          append(m, new_text(T_NAME, property.c_str(), m.sp));
 }
 
+// The split for editing asks for the quoted form: the edit boxes hand their texts back to am:
+// and as:, which evaluate lists and pattern variables, so an unquoted body or pattern would be
+// replaced by its value when the box's OK redefines the property.
+bool add_edit_quote(Message& m) { return append(m, new_text(T_NAME, "quote", m.sp)); }
+
 // permit: with a property: the first argument is the mode word and the kind word run together.
 bool add_permit_arguments(Message& m, char* arg1, char* arg2) {
   std::string mode(arg1, std::min<std::size_t>(std::strlen(arg1), 3));
@@ -126,7 +131,10 @@ bool add_arguments(Message& m, int code, char* arg1, char* arg2) {
         std::sscanf(arg2, "PAR%d", &n);
         return append(m, new_int(n, m.sp));
       }
-      return true;
+      return !has(arg1) || add_edit_quote(m);
+    case kCodeGc:
+      if (has(arg1) && !append(m, text_argument(arg1, m.sp))) return false;
+      return has(arg2) ? append(m, text_argument(arg2, m.sp)) : !has(arg1) || add_edit_quote(m);
     case kCodeObidx:
       // The second argument only says where the result goes (see load_display_lists).
       return !has(arg1) || append(m, text_argument(arg1, m.sp));

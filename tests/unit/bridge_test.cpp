@@ -185,16 +185,20 @@ TEST_F(BridgeTest, PropertiesAreDeletedThroughTheSharedHandler) {
   EXPECT_EQ(run("(Counter/Zoo obidx:)"), "((TAVI/TAVI) NIL  (inc:) NIL)");
 }
 
-TEST_F(BridgeTest, GmAndGsSplitTheDefinitionIntoTheEditFiles) {
+// The edit files hold the quoted form: the edit boxes give their texts back to am: and as:, which
+// evaluate lists and pattern variables, so the unquoted form would replace the body by its value.
+TEST_F(BridgeTest, GmAndGsSplitTheQuotedDefinitionIntoTheEditFiles) {
   ASSERT_EQ(call(21, 1, "Animal/Zoo", "gm:", "steps:"), 0);
-  EXPECT_EQ(file_text("edtmp1"), "steps: ?n");
-  EXPECT_EQ(file_text("edtmp2"), "(?n *: *legs)");
+  EXPECT_EQ(file_text("edtmp1"), "steps: `?n");
+  EXPECT_EQ(file_text("edtmp2"), "`(?n *: *legs)");
+  EXPECT_EQ(run("(Animal/Zoo am: " + file_text("edtmp1") + " => " + "`(?n *: 3))"), "steps:");
+  EXPECT_EQ(run("(Animal/Zoo steps: 2)"), "6") << "the pattern variable survived the round trip";
   ASSERT_EQ(call(23, 3, "Animal/Zoo", "gs:", "legs"), 0);
   EXPECT_EQ(file_text("edtmp1"), "legs");
-  EXPECT_EQ(file_text("edtmp2"), "4");
+  EXPECT_EQ(file_text("edtmp2"), "`4");
   ASSERT_EQ(call(23, 3, "Animal/Zoo", "gs:", "nothing"), 0);
   EXPECT_NE(printed_.find("Referenced or bad property, check by show:\n"), std::string::npos);
-  EXPECT_EQ(file_text("edtmp2"), "4") << "a bad property leaves the files alone";
+  EXPECT_EQ(file_text("edtmp2"), "`4") << "a bad property leaves the files alone";
 }
 
 TEST_F(BridgeTest, GmWithAParameterNumberAnswersThatListAndWritesNoFiles) {

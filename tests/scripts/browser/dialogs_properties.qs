@@ -50,6 +50,14 @@
 @ui window TaviWClass
 @ui show
 @ui eval "(Animal/zoo walk: 3)"
+# OK on an unchanged edit keeps the method: the edit files hold its quoted form.
+@ui click 9005 row walk:
+@ui right-click 9005 row walk:
+@ui pick &edit "&Simpl Edi"
+@ui window "Animal/zoo Edit Method walk:"
+@ui click 1
+@ui window TaviWClass
+@ui eval "(Animal/zoo walk: 4)"
 @ui click 9004 row legs
 @ui right-click 9004 row legs
 @ui pick &edit "&Simpl Edi"
@@ -157,10 +165,10 @@
 =>     1 steps:
 => window InputBoxWClass "Animal/zoo Edit Method steps:"
 =>   static 9000 "Method Name       Filter =>"
-=>   rich 8000 "steps: ?n" focused
+=>   rich 8000 "steps: `?n" focused
 =>     colour 0-6 0,128,0
 =>   static 9001 "Method Body"
-=>   rich 8001 "(?n *: 2)"
+=>   rich 8001 "`(?n *: 2)"
 =>   default-button 1 "OK"
 =>   button 2 "Cancel"
 =>   button 9 "Help"
@@ -184,11 +192,13 @@
 =>     0 speak:
 =>     1 walk:
 => 6
+=> walk:
+=> 8
 => window InputBoxWClass "Animal/zoo Edit Slot legs"
 =>   static 9000 "Slot Name    Slot Condition:"
 =>   rich 8000 "legs" focused
 =>   static 9001 "Slot Value:"
-=>   rich 8001 "4"
+=>   rich 8001 "`4"
 =>   default-button 1 "OK"
 =>   button 2 "Cancel"
 =>   button 9 "Help"

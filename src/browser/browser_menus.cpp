@@ -177,16 +177,6 @@ void put_object_into_message_input() {
   set_message_input_text(text);
 }
 
-// The dialogs of the Browser's input boxes are not part of this build yet.
-void dialog_not_built(const char* name) {
-  MessageBoxSpec box;
-  box.owner = browser_windows().window;
-  box.text = std::string("The dialog \"") + name + "\" is not built yet.";
-  box.caption = "QUARN Browser";
-  box.icon = BoxIcon::kInformation;
-  ShowMessageBox(box);
-}
-
 std::string lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return s;
@@ -651,10 +641,9 @@ void edit_by_method(int command) {
   }
 }
 
-const char* dialog_name(int command) {
-  if (command == kCmdAbout) return "About (help file)";
-  return nullptr;
-}
+constexpr char kAboutHelpFile[] = "c:\\quarn\\man\\b-browhlp.rtf";
+
+void show_about() { showwin::open_show_window(kAboutHelpFile, kAboutHelpFile, false); }
 
 }  // namespace
 
@@ -825,12 +814,9 @@ void run_command(int command) {
     return;
   }
   if (open_browser_dialog(command)) return;
-  if (const char* name = dialog_name(command); name != nullptr) {
-    dialog_not_built(name);
-    return;
-  }
   switch (command) {
     case kCmdUpdate: update_all(); break;
+    case kCmdAbout: show_about(); break;
     case kCmdSave: bridge_call(2, 0, "-", "save:"); break;
     case kCmdOutputFile: choose_output_file_from_dialog(browser_windows().window); break;
     case kCmdConsoleOutput: output_back_to_console(); break;

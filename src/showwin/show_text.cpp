@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "core/installation.h"
+
 namespace quarn::showwin {
 namespace {
 
@@ -64,7 +66,8 @@ ShowText show_text_from_bytes(std::string bytes, std::string_view name) {
   return t;
 }
 
-ShowText load_show_text(const std::string& path) {
+ShowText load_show_text(const std::string& name) {
+  const std::string path = installed_file_path(name);
   std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "rb"));
   if (!f) return failed(ShowTextStatus::kCannotOpen, path + ": cannot be opened");
   std::string bytes;

@@ -23,6 +23,7 @@
 
 #include "core/interp.h"
 #include "core/catalogue.h"
+#include "core/installation.h"
 
 namespace quarn {
 namespace {
@@ -566,6 +567,24 @@ TEST(MsgFormat, EveryCatalogueTextAcceptsItsArguments) {
     EXPECT_EQ(out.find('%'), std::string::npos) << "message " << n << ": " << out;
     EXPECT_EQ(out.back(), '\n') << "message " << n;
   }
+}
+
+// The installation's own file names are mapped into the data directory; nothing else is.
+TEST_F(CatalogueLookup, InstallationNamesLeadIntoTheDataDirectory) {
+  ::setenv("ERROR", "/opt/q/data", 1);
+  const struct {
+    const char* name;
+    const char* expected;
+  } cases[] = {
+      {"c:\\quarn\\man\\b-browhlp.rtf", "/opt/q/data/man/b-browhlp.rtf"},
+      {"C:\\QUARN\\man\\b-sendMsg.rtf", "/opt/q/data/man/b-sendMsg.rtf"},
+      {"c:/quarn/man/x.rtf", "/opt/q/data/man/x.rtf"},
+      {"c:\\quarn\\..\\etc\\passwd", "c:\\quarn\\..\\etc\\passwd"},
+      {"c:\\quarn\\", "c:\\quarn\\"},
+      {"man/b-am.rtf", "man/b-am.rtf"},
+      {"d:\\quarn\\man\\x.rtf", "d:\\quarn\\man\\x.rtf"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(installed_file_path(c.name), c.expected) << c.name;
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 # The input box's Help button: without a database it opens the help file of the message input
-# box in a show window (not installed here: the load error); with one it looks the topic up in
+# box in a show window (the installation's file, from the data directory); with one it looks the topic up in
 # the help manual man.txt/MANUAL, whose slot of that name names the help file to show; a
 # manual without the topic says so.
 @file send.rtf {\rtf1 How to send a message\par}
@@ -15,7 +15,6 @@
 @ui eval "(man.txt/MANUAL as: sendMsgHelp : \"../send.rtf\")"
 @ui click Help
 @ui show window ../send.rtf
-=>  LoadRichEdit ERROR
 => window TaviWClass "QUARN Browser"
 => window InputBoxWClass "Msg Input to QUARN"
 => window RichEdWClass "c:\\quarn\\man\\b-sendMsg.rtf"

@@ -212,7 +212,7 @@ std::string placeholder(int n) {
 // (a) The generated catalogue
 // ---------------------------------------------------------------------------------------
 
-TEST(CatalogueTable, HasTheNumbersOfPart32) {
+TEST(CatalogueTable, HoldsEveryCatalogueNumberAndTraceLabel) {
   const Expected& e = expected();
   EXPECT_EQ(e.kinds.size(), 362u);
   EXPECT_EQ(e.kinds.begin()->first, 0);

@@ -375,13 +375,20 @@ void store_result(const Val* value) {
 // close: through the bridge ends the program: the database is written back and the farewell
 // printed. Written whenever one is open (not only after a save: in this run), so that nothing
 // the user did is lost on the way out.
+// The exit runs the toolkit's clean-up, which can close the Browser's windows and so send
+// close: once more: that second request must neither print the farewell again nor exit from
+// inside the exit.
 void end_program() {
+  static bool ending = false;
+  if (ending) return;
+  ending = true;
   if (g.odb_open && database_write_back(kSaveModeClose) == 0)
     std::fputs("Object DataBase is updated!\n", stdout);
   std::fputs(kBridgeFarewell, stdout);
   std::fflush(stdout);
   g.quit_request = 0;
   exit_fn(0);
+  ending = false;  // an exit function that returns (a test's) leaves the program running
 }
 
 }  // namespace

@@ -84,6 +84,14 @@ if ((qrc != 0)) || ! grep -q "colour 39-66 255,0,0" "$work/out.txt" || ! grep -q
   failed=1
 fi
 
+# The toolkit's clean-up during the exit closes the Browser once more; the farewell is printed
+# once all the same.
+farewells="$(grep -c 'Bye Q U A R N' "$work/out.txt")"
+if [[ "$farewells" != 1 ]]; then
+  echo "FAIL: the farewell was printed $farewells times on the desktop"
+  failed=1
+fi
+
 for shot in welcome browser popup objinput msginput settings session-popup method-break bitmap; do
   file="$folder/$shot.png"
   if [[ ! -s "$file" ]]; then

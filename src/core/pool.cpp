@@ -71,8 +71,30 @@ void free_detached(Lender* l) {
   free_chain(newest, oldest, n);
 }
 
-void unpin(Lender* l, std::vector<Lender*>* done) {
-  if (--l->pins == 0 && l->released) done->push_back(l);
+// Drops the pins of the blocks `newest` ... `oldest`; returns the released lenders that lost
+// their last pin, linked through `next_free`.
+[[gnu::noinline]] Lender* drop_pins(Block* newest, Block* oldest) {
+  Lender* done = nullptr;
+  for (Block* b = newest;; b = b->older) {
+    if (Lender* l = b->pin; l != nullptr) {
+      b->pin = nullptr;
+      --counters.pinned_blocks;
+      if (--l->pins == 0 && l->released) {
+        l->next_free = done;
+        done = l;
+      }
+    }
+    if (b == oldest) break;
+  }
+  return done;
+}
+
+[[gnu::noinline]] void free_all_detached(Lender* done) {
+  while (done != nullptr) {
+    Lender* next = done->next_free;
+    free_detached(done);
+    done = next;
+  }
 }
 
 // Moves the pool's chain into its lender, which keeps it until its last pin goes.
@@ -93,17 +115,7 @@ void detach(spkette* sp, Lender* l) {
 // lender that loses its last pin is freed in turn.
 void free_chain(Block* newest, Block* oldest, uint32_t n) {
   if (newest == nullptr) return;
-  std::vector<Lender*> unpinned;
-  if (counters.pinned_blocks > 0) {
-    for (Block* b = newest;; b = b->older) {
-      if (b->pin != nullptr) {
-        unpin(b->pin, &unpinned);
-        b->pin = nullptr;
-        --counters.pinned_blocks;
-      }
-      if (b == oldest) break;
-    }
-  }
+  Lender* unpinned = counters.pinned_blocks > 0 ? drop_pins(newest, oldest) : nullptr;
   oldest->older = counters.free_head;
   if (counters.free_head == nullptr) counters.free_tail = oldest;
   counters.free_head = newest;
@@ -117,7 +129,7 @@ void free_chain(Block* newest, Block* oldest, uint32_t n) {
       --counters.system_blocks;
     }
   }
-  for (Lender* l : unpinned) free_detached(l);
+  if (unpinned != nullptr) free_all_detached(unpinned);
 }
 
 Block* take_free_block() {
@@ -351,10 +363,15 @@ void retire_pool(spkette* sp) {
 }
 
 void release_retired() {
-  std::vector<Lender*> unpinned;
-  for (Lender* l : retired_lenders) unpin(l, &unpinned);
+  Lender* unpinned = nullptr;
+  for (Lender* l : retired_lenders) {
+    if (--l->pins == 0) {
+      l->next_free = unpinned;
+      unpinned = l;
+    }
+  }
   retired_lenders.clear();
-  for (Lender* l : unpinned) free_detached(l);
+  free_all_detached(unpinned);
   if (retired_newest == nullptr) return;
   Block* newest = retired_newest;
   Block* oldest = retired_oldest;
@@ -498,7 +515,7 @@ struct CopyMode {
   bool may_pin = false;  // the destination is not a variable-list pool
 };
 
-Val* copy_one(const Val* s, spkette* sp, bool keep_comments, CopyMode mode, bool* ok);
+Val* copy_structured(const Val* s, spkette* sp, bool keep_comments, CopyMode mode, bool* ok);
 bool copy_sub_chain(Val* holder, bool via_tep, const Val* s, spkette* sp, bool keep_comments,
                     CopyMode mode);
 
@@ -547,11 +564,9 @@ Val* copy_structured(const Val* s, spkette* sp, bool keep_comments, CopyMode mod
   return v;
 }
 
-// Copies one cell; `*ok` turns false on failure. Returns null for a dropped comment.
-Val* copy_one(const Val* s, spkette* sp, bool keep_comments, CopyMode mode, bool* ok) {
+// Copies a cell that is not structured; `*ok` turns false on failure.
+[[gnu::always_inline]] inline Val* copy_leaf(const Val* s, spkette* sp, bool* ok) {
   int32_t t = s->Typ;
-  if (t == T_COMMENT && !keep_comments) return nullptr;
-  if (is_structured_type(t)) return copy_structured(s, sp, keep_comments, mode, ok);
   if (is_number_type(t)) {
     Val* v = nodtnod(0, 4, sp);
     if (v == nullptr) {
@@ -590,6 +605,14 @@ Val* copy_one(const Val* s, spkette* sp, bool keep_comments, CopyMode mode, bool
   return v;
 }
 
+// Copies one cell; `*ok` turns false on failure. Returns null for a dropped comment.
+[[gnu::always_inline]] inline Val* copy_one(const Val* s, spkette* sp, bool keep_comments, CopyMode mode, bool* ok) {
+  int32_t t = s->Typ;
+  if (t == T_COMMENT && !keep_comments) return nullptr;
+  if (is_structured_type(t)) return copy_structured(s, sp, keep_comments, mode, ok);
+  return copy_leaf(s, sp, ok);
+}
+
 // Copies the chain `s` behind `holder` (into its `tep` or its `next`), as copy_value copies a
 // sub-chain: a chain of nothing but dropped comments becomes one NIL cell. Inside a bracketed
 // list the rest of the chain is shared from the first cell that may be pointed at. Lent cells
@@ -620,8 +643,12 @@ bool copy_sub_chain(Val* holder, bool via_tep, const Val* s, spkette* sp, bool k
   return true;
 }
 
-Val* copy_chain(const Val* first, const Val* end, spkette* sp, bool keep_comments, CopyMode mode) {
+// The top level of a copy: every cell fresh (invariant 11). One body per kind of copy, so that
+// the plain copy pays nothing for sharing.
+template <bool kShare>
+inline Val* copy_chain(const Val* first, const Val* end, spkette* sp, bool keep_comments) {
   if (first == nullptr || is_one(first) || is_one(end)) return new_nil(sp);
+  CopyMode mode{kShare, kShare && sp != nullptr && sp->kind != kVarlPool};
   Val* head = nullptr;
   Val* tail = nullptr;
   for (const Val* s = first; s != nullptr && s != end && !is_one(s); s = s->next) {
@@ -645,12 +672,12 @@ CopyMode sharing_into(const spkette* sp) { return CopyMode{true, sp != nullptr &
 
 Val* copy_value(const Val* first, const Val* end, spkette* sp, bool keep_comments) {
   trace_routine(166);
-  return copy_chain(first, end, sp, keep_comments, CopyMode{});
+  return copy_chain<false>(first, end, sp, keep_comments);
 }
 
 Val* share_copy(const Val* first, const Val* end, spkette* sp, bool keep_comments) {
   trace_routine(166);
-  return copy_chain(first, end, sp, keep_comments, sharing_into(sp));
+  return copy_chain<true>(first, end, sp, keep_comments);
 }
 
 bool share_into(Val* list, const Val* chain, spkette* sp, bool keep_comments) {

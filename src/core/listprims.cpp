@@ -796,10 +796,16 @@ int prim_edit(int variant, Val** result, Val* receiver, Val* selector, Ctx& cx) 
     Val* copy = copy_value(v, nullptr, cx.sp, true);
     return finish(result, copy == nullptr ? nullptr : new_list(copy, cx.sp), targets, cx);
   }
+  bool list_receiver = is_single(x) && is_bracketed_type(x->Typ) && x->tep != nullptr;
+  if (list_receiver && present(p) && !is_bracketed_type(p->Typ)) {
+    // One position, as plan_edits would read it (a single value is its only entry).
+    Position pos = position_of(p);
+    if (pos.kind == PosKind::Number || pos.kind == PosKind::First)
+      return finish(result, edit_list_front(x, op, v, pos.n, cx.sp), targets, cx);
+  }
   EditPlan plan;
   if (!plan_edits(p, &plan)) return give_nil(result, cx);
-  if (is_single(x) && is_bracketed_type(x->Typ) && x->tep != nullptr && plan.lasts == 0 &&
-      plan.numbers.size() == 1)
+  if (list_receiver && plan.lasts == 0 && plan.numbers.size() == 1)
     return finish(result, edit_list_front(x, op, v, plan.numbers[0], cx.sp), targets, cx);
   Sequence s = sequence_of(x);
   Val* edited = s.kind == SeqKind::Text ? edit_text(s, op, v, plan, cx.sp)

@@ -114,7 +114,7 @@ int reorganise_lists(varl* first, varl* end, OldValues old) {
 int reorganise_used_lists() {
   if (Usedvlist == nullptr) return -1;
   trace_routine(175);
-  if (pool_counters().retired_blocks + pool_counters().detached_blocks >= MAXVARLBL) return 1;
+  if (pool_counters().retired_blocks >= MAXVARLBL) return 1;
   return reorganise_lists(Usedvlist, nullptr, OldValues::Retire);
 }
 

@@ -22,7 +22,9 @@
 // *lender* (`make_lender`): every block of it names its `Lender` record.
 //  8. A lent cell (one that a chain shared by share_copy may reach) is never changed, and cells
 //     of a lending pool point only to cells of the same pool (or to interned variable entries):
-//     what a lent cell reaches stays alive as long as the lender does.
+//     what a lent cell reaches stays alive as long as the lender does. Lent cells are bound
+//     values, made by copies without comments (lists with `lenge` 0), so sharing one gives
+//     exactly what copying it would.
 //  9. A block that holds a cell pointing into a lender's cells *pins* that lender (one lender per
 //     block; a block that would need a second takes copies instead). Blocks of variable-list
 //     pools never pin: they share only with their own pool. Freeing a block drops its pin.

@@ -349,9 +349,22 @@ bool locate_bound_number(const Val* recv, varl* vl, BoundNumber* out) {
   return out->cell != nullptr;
 }
 
-// Writes `n` into the bound cell: in place when the type is unchanged, otherwise by re-binding
-// to a copy in which a new cell of the new type stands in the old one's place. 0 or 1.
+// Writes `n` into the bound cell: in place when the type is unchanged and the cell is the value
+// itself, otherwise by re-binding to a value in which a new cell stands in the old one's place.
+// The first element of a bound list is never written in place: the list's chain may be shared
+// (varl.h, invariant 2), so the new list is made in the value pool with the old rest behind
+// the new cell. 0 or 1.
 int store_bound_number(varl* vl, const BoundNumber& at, const Num& n, spkette* sp) {
+  if (at.list != nullptr) {
+    Val* fresh = new_number(n, &vl->values);
+    Val* list = fresh == nullptr ? nullptr : new_list(fresh, &vl->values, at.list->Typ);
+    if (list == nullptr) return 1;
+    fresh->next = at.cell->next;
+    list->lenge = at.list->lenge;
+    list->next = at.list->next;
+    set_binding_chain(vl, at.binding, list);
+    return 0;
+  }
   if (at.cell->Typ == n.type) {
     if (n.type == T_FLOAT)
       set_float_payload(at.cell, n.f);

@@ -24,13 +24,13 @@ class Carry {
   ~Carry() { release_pool(&pool_); }
   bool set(const Val* v) {
     release_pool(&pool_);
-    value_ = copy_value(v, nullptr, &pool_, true);
+    value_ = share_copy(v, nullptr, &pool_, true);
     return value_ != nullptr;
   }
   bool empty() const { return value_ == nullptr; }
   // The carried value copied into `sp`, or a NIL cell when nothing is carried.
   Val* take(spkette* sp) const {
-    return value_ == nullptr ? new_nil(sp) : copy_value(value_, nullptr, sp, true);
+    return value_ == nullptr ? new_nil(sp) : share_copy(value_, nullptr, sp, true);
   }
 
  private:

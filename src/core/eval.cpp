@@ -25,23 +25,33 @@ Val* finish(Val* result, Block* mark, Ctx& cx) {
 Val* elements_of(const Val* v, spkette* sp) {
   if (v == nullptr || v->next != nullptr || !is_bracketed_type(v->Typ) || v->tep == nullptr)
     return new_nil(sp);
-  return copy_value(sub_of(v), nullptr, sp, false);
+  return share_copy(sub_of(v), nullptr, sp, false);
 }
 
-Val* read_binding(const Binding* b, VarForm read_as, spkette* sp) {
+bool holds_list_chain(const Val* v) {
+  for (; v != nullptr && !is_one(v); v = v->next)
+    if (is_bracketed_type(v->Typ) && v->tep != nullptr) return true;
+  return false;
+}
+
+// A copy of the bound value as a variable of `read_as` reads it. The chains of its lists are
+// lent rather than copied (the binding's value pool becomes a lender), so that reading a long
+// list costs the same as reading a short one.
+Val* read_binding(const Binding* b, VarForm read_as, varl* vl, spkette* sp) {
   const Val* value = b->value;
   if (value == nullptr) return new_nil(sp);
+  if (vl != nullptr && holds_list_chain(value)) make_lender(&vl->values);
   bool star_read = read_as == VarForm::Star;
   switch (b->form) {
     case VarForm::Plain:
-      return star_read ? elements_of(value, sp) : copy_value(value, nullptr, sp, false);
+      return star_read ? elements_of(value, sp) : share_copy(value, nullptr, sp, false);
     case VarForm::Question:
       if (star_read) return elements_of(value, sp);
-      return value->next != nullptr ? new_nil(sp) : copy_value(value, nullptr, sp, false);
+      return value->next != nullptr ? new_nil(sp) : share_copy(value, nullptr, sp, false);
     case VarForm::Star:
-      if (star_read) return copy_value(value, nullptr, sp, false);
+      if (star_read) return share_copy(value, nullptr, sp, false);
       {
-        Val* inner = copy_value(value, nullptr, sp, false);
+        Val* inner = share_copy(value, nullptr, sp, false);
         return inner == nullptr ? nullptr : new_list(inner, sp);
       }
   }
@@ -52,7 +62,7 @@ Val* eval_variable(Val* cell, Ctx& cx) {
   const char* text = text_of(cell);
   VarRef ref = var_ref_of_cell_text(text);
   Binding* b = lookup_variable(cx.vl, cell);
-  if (b != nullptr) return read_binding(b, ref.form, cx.sp);
+  if (b != nullptr) return read_binding(b, ref.form, cx.vl, cx.sp);
   bool anonymous = ref.entry == anonymous_entry();
   if (ref.entry == self_entry() || anonymous || ref.entry == nullptr) {
     if (g.error_report && g.trace_on) err_print(0, {text});
@@ -171,7 +181,8 @@ Val* keep_only(Val* value, Block* mark, Ctx& cx) {
   if (value == nullptr) return nullptr;
   if (mark == nullptr || cx.sp->current == mark) return value;
   Block* before = cx.sp->current;
-  Val* copy = copy_value(value, nullptr, cx.sp, true);
+  // Lent chains stay lent: they lie outside the garbage released here.
+  Val* copy = share_copy(value, nullptr, cx.sp, true);
   if (copy == nullptr) return nullptr;
   keep_result(mark, before, cx.sp->current, cx.sp);
   return copy;

@@ -673,6 +673,50 @@ Val* edit_cells(const Sequence& s, Edit op, const Val* value, const EditPlan& pl
   return s.kind == SeqKind::List ? new_list(out.head(), sp) : out.head();
 }
 
+// One edit at a position counted from the front of a single list: the elements before it are
+// copied, the rest is shared as a copy shares it (pool.h), so that pbef:, pat:, paft: and dat:
+// near the front of a long list cost the same whatever its length. The result equals what
+// edit_cells builds. Null on failure.
+Val* edit_list_front(const Val* list, Edit op, const Val* value, int32_t k, spkette* sp) {
+  const Val* at = sub_of(list);
+  for (int32_t i = 1; i < k && present(at); ++i) at = at->next;
+  bool has_value = value != nullptr;
+  bool unchanged = k < 1 || !present(at) || (!has_value && (op == Edit::Before || op == Edit::After));
+  Val* result = new_list(nullptr, sp);
+  if (result == nullptr) return nullptr;
+  if (unchanged) return share_into(result, sub_of(list), sp, true) ? result : nullptr;
+  Val* tail = nullptr;  // the last cell made so far
+  auto append = [&](Val* chain) {
+    if (tail != nullptr)
+      tail->next = chain;
+    else
+      result->tep = chain;
+    for (tail = chain; tail->next != nullptr;) tail = tail->next;
+  };
+  for (const Val* e = sub_of(list); e != at; e = e->next) {
+    Val* c = share_copy(e, e->next, sp, true);
+    if (c == nullptr) return nullptr;
+    append(c);
+  }
+  const Val* rest = at->next;
+  if (op == Edit::After) {
+    Val* c = share_copy(at, at->next, sp, true);
+    if (c == nullptr) return nullptr;
+    append(c);
+  }
+  if (has_value && op != Edit::Delete) {
+    Val* c = share_copy(value, nullptr, sp, true);
+    if (c == nullptr) return nullptr;
+    append(c);
+  }
+  if (op == Edit::Before) rest = at;
+  if (tail == nullptr) {
+    if (!present(rest)) return new_nil(sp);
+    return share_into(result, rest, sp, true) ? result : nullptr;
+  }
+  return share_after(tail, rest, sp, true) ? result : nullptr;
+}
+
 Val* edit_text(const Sequence& s, Edit op, const Val* value, const EditPlan& plan, spkette* sp) {
   std::vector<std::string> items;
   for (char c : s.text) items.emplace_back(1, c);
@@ -752,8 +796,17 @@ int prim_edit(int variant, Val** result, Val* receiver, Val* selector, Ctx& cx) 
     Val* copy = copy_value(v, nullptr, cx.sp, true);
     return finish(result, copy == nullptr ? nullptr : new_list(copy, cx.sp), targets, cx);
   }
+  bool list_receiver = is_single(x) && is_bracketed_type(x->Typ) && x->tep != nullptr;
+  if (list_receiver && present(p) && !is_bracketed_type(p->Typ)) {
+    // One position, as plan_edits would read it (a single value is its only entry).
+    Position pos = position_of(p);
+    if (pos.kind == PosKind::Number || pos.kind == PosKind::First)
+      return finish(result, edit_list_front(x, op, v, pos.n, cx.sp), targets, cx);
+  }
   EditPlan plan;
   if (!plan_edits(p, &plan)) return give_nil(result, cx);
+  if (list_receiver && plan.lasts == 0 && plan.numbers.size() == 1)
+    return finish(result, edit_list_front(x, op, v, plan.numbers[0], cx.sp), targets, cx);
   Sequence s = sequence_of(x);
   Val* edited = s.kind == SeqKind::Text ? edit_text(s, op, v, plan, cx.sp)
                                         : edit_cells(s, op, v, plan, cx.sp);

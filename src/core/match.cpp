@@ -210,9 +210,11 @@ Binding* assignable_binding(varl* vl, const Val* cell) {
   return made;
 }
 
-// `?x`: a copy of the value; `*x`: one list holding a copy of the value chain. 0 or 1.
+// `?x`: a copy of the value; `*x`: one list holding a copy of the value chain. 0 or 1. The copy
+// shares what the value already shares with this list's own pool (a list grown at its front
+// from the variable's old value costs the same whatever its length).
 int store_assigned(varl* vl, Binding* b, bool star, const Val* value) {
-  Val* copy = copy_value(value, nullptr, &vl->values, false);
+  Val* copy = share_copy(value, nullptr, &vl->values, false);
   if (copy == nullptr) return 1;
   if (star) {
     copy = new_list(copy, &vl->values);

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "core/interp.h"
 #include "core/catalogue.h"
@@ -16,6 +18,10 @@ PoolCounters counters;
 // Retired blocks, newest chain first, linked through `older` like a pool's chain.
 Block* retired_newest = nullptr;
 Block* retired_oldest = nullptr;
+// Lenders whose pool was retired: the retirement holds a pin on each until release_retired.
+std::vector<Lender*> retired_lenders;
+std::vector<std::unique_ptr<Lender>> all_lenders;
+Lender* free_lenders = nullptr;
 SwapOutHook swap_out_hook = nullptr;
 ReorganiseHook reorganise_hook = nullptr;
 
@@ -35,22 +41,95 @@ int swap_out(void* owner) { return swap_out_hook ? swap_out_hook(owner) : 1; }
 char* block_start(Block* b) { return reinterpret_cast<char*>(b) + kBlockHeader; }
 char* block_end(Block* b) { return reinterpret_cast<char*>(b) + kBlockSize; }
 
+Lender* new_lender() {
+  Lender* l = free_lenders;
+  if (l != nullptr) {
+    free_lenders = l->next_free;
+  } else {
+    all_lenders.push_back(std::make_unique<Lender>());
+    l = all_lenders.back().get();
+  }
+  *l = Lender{};
+  return l;
+}
+
+void recycle_lender(Lender* l) {
+  *l = Lender{};
+  l->next_free = free_lenders;
+  free_lenders = l;
+}
+
+void free_chain(Block* newest, Block* oldest, uint32_t n);
+
+// Frees the chain a released lender kept alive once nothing pins it any more.
+void free_detached(Lender* l) {
+  Block* newest = l->newest;
+  Block* oldest = l->oldest;
+  uint32_t n = l->count;
+  counters.detached_blocks -= n;
+  recycle_lender(l);
+  free_chain(newest, oldest, n);
+}
+
+// Drops the pins of the blocks `newest` ... `oldest`; returns the released lenders that lost
+// their last pin, linked through `next_free`.
+[[gnu::noinline]] Lender* drop_pins(Block* newest, Block* oldest) {
+  Lender* done = nullptr;
+  for (Block* b = newest;; b = b->older) {
+    if (Lender* l = b->pin; l != nullptr) {
+      b->pin = nullptr;
+      --counters.pinned_blocks;
+      if (--l->pins == 0 && l->released) {
+        l->next_free = done;
+        done = l;
+      }
+    }
+    if (b == oldest) break;
+  }
+  return done;
+}
+
+[[gnu::noinline]] void free_all_detached(Lender* done) {
+  while (done != nullptr) {
+    Lender* next = done->next_free;
+    free_detached(done);
+    done = next;
+  }
+}
+
+// Moves the pool's chain into its lender, which keeps it until its last pin goes.
+void detach(spkette* sp, Lender* l) {
+  count_blocks(sp->kind, -static_cast<long>(sp->count));
+  l->newest = sp->current;
+  l->oldest = sp->oldest;
+  l->count = sp->count;
+  l->released = true;
+  counters.detached_blocks += sp->count;
+  sp->oldest = sp->current = nullptr;
+  sp->alloc = nullptr;
+  sp->count = 0;
+}
+
 // Puts the chain `newest` ... `oldest` (linked through `older`) at the head of the free list and
-// trims the list when too many blocks are idle.
+// trims the list when too many blocks are idle. The pins the blocks held are dropped; a released
+// lender that loses its last pin is freed in turn.
 void free_chain(Block* newest, Block* oldest, uint32_t n) {
   if (newest == nullptr) return;
+  Lender* unpinned = counters.pinned_blocks > 0 ? drop_pins(newest, oldest) : nullptr;
   oldest->older = counters.free_head;
   if (counters.free_head == nullptr) counters.free_tail = oldest;
   counters.free_head = newest;
   counters.free_count += n;
-  if (counters.free_count <= kFreeTrimAbove) return;
-  while (counters.free_count >= kFreeTrimTo && counters.free_head != counters.free_tail) {
-    Block* b = counters.free_head;
-    counters.free_head = b->older;
-    std::free(b);
-    --counters.free_count;
-    --counters.system_blocks;
+  if (counters.free_count > kFreeTrimAbove) {
+    while (counters.free_count >= kFreeTrimTo && counters.free_head != counters.free_tail) {
+      Block* b = counters.free_head;
+      counters.free_head = b->older;
+      std::free(b);
+      --counters.free_count;
+      --counters.system_blocks;
+    }
   }
+  if (unpinned != nullptr) free_all_detached(unpinned);
 }
 
 Block* take_free_block() {
@@ -60,6 +139,7 @@ Block* take_free_block() {
   if (counters.free_head == nullptr) counters.free_tail = nullptr;
   --counters.free_count;
   b->newer = b->older = nullptr;
+  b->lender = b->pin = nullptr;
   return b;
 }
 
@@ -134,7 +214,7 @@ int refill_free_list() {
   Block* first = nullptr;
   Block* last = nullptr;
   for (int i = 0; i < batch; ++i) {
-    auto* b = static_cast<Block*>(std::malloc(kBlockSize));
+    auto* b = static_cast<Block*>(std::aligned_alloc(kBlockSize, kBlockSize));
     if (b == nullptr) {
       std::printf("MALLOC Fehler I=%d spschub=%d\n", i, batch);
       std::fflush(stdout);
@@ -150,6 +230,7 @@ int refill_free_list() {
     }
     b->newer = nullptr;
     b->older = nullptr;
+    b->lender = b->pin = nullptr;
     ++counters.system_blocks;
     if (last != nullptr)
       last->older = b;
@@ -177,6 +258,7 @@ int GETBLOCK(spkette* sp) {
   Block* b = take_free_block();
   if (b == nullptr) return 1;
   count_blocks(sp->kind, 1);
+  b->lender = sp->lender;
   b->older = sp->current;
   if (sp->current != nullptr)
     sp->current->newer = b;
@@ -233,7 +315,16 @@ void* alloc_payload(int bytes, spkette* sp) { return nodtnod(-1, bytes, sp); }
 
 void release_pool(spkette* sp) {
   trace_routine(161);
-  if (sp == nullptr || sp->current == nullptr) return;
+  if (sp == nullptr) return;
+  if (Lender* l = sp->lender; l != nullptr) {
+    sp->lender = nullptr;
+    if (l->pins > 0 && sp->current != nullptr) {
+      detach(sp, l);
+      return;
+    }
+    recycle_lender(l);
+  }
+  if (sp->current == nullptr) return;
   count_blocks(sp->kind, -static_cast<long>(sp->count));
   free_chain(sp->current, sp->oldest, sp->count);
   sp->oldest = sp->current = nullptr;
@@ -250,6 +341,15 @@ void change_pool_kind(spkette* sp, int32_t kind) {
 
 void retire_pool(spkette* sp) {
   if (sp == nullptr || sp->current == nullptr) return;
+  if (Lender* l = sp->lender; l != nullptr) {
+    // Kept like a retired pool (the retirement pins it until release_retired), and beyond that
+    // for as long as other blocks pin it.
+    sp->lender = nullptr;
+    ++l->pins;
+    retired_lenders.push_back(l);
+    detach(sp, l);
+    return;
+  }
   count_blocks(sp->kind, -static_cast<long>(sp->count));
   // The pool's chain goes in front of the retired chain.
   sp->oldest->older = retired_newest;
@@ -263,6 +363,15 @@ void retire_pool(spkette* sp) {
 }
 
 void release_retired() {
+  Lender* unpinned = nullptr;
+  for (Lender* l : retired_lenders) {
+    if (--l->pins == 0) {
+      l->next_free = unpinned;
+      unpinned = l;
+    }
+  }
+  retired_lenders.clear();
+  free_all_detached(unpinned);
   if (retired_newest == nullptr) return;
   Block* newest = retired_newest;
   Block* oldest = retired_oldest;
@@ -394,11 +503,47 @@ Val* new_list(Val* elements, spkette* sp, int32_t type) {
 
 namespace {
 
-// Copies one cell; `*ok` turns false on failure. Returns null for a dropped comment.
-Val* copy_one(const Val* s, spkette* sp, bool keep_comments, bool* ok) {
+Block* block_of(const Val* v) {
+  return reinterpret_cast<Block*>(reinterpret_cast<uintptr_t>(v) &
+                                  ~static_cast<uintptr_t>(kBlockSize - 1));
+}
+
+// How a copy treats the chains of bracketed lists: copied throughout, or shared from the first
+// lent cell on (invariant 9 decides where the new cells may point).
+struct CopyMode {
+  bool share = false;
+  bool may_pin = false;  // the destination is not a variable-list pool
+};
+
+Val* copy_structured(const Val* s, spkette* sp, bool keep_comments, CopyMode mode, bool* ok);
+bool copy_sub_chain(Val* holder, bool via_tep, const Val* s, spkette* sp, bool keep_comments,
+                    CopyMode mode);
+
+// May `holder`, a cell just made, point at the lent cell `lent`? Pins the lender for it.
+bool may_point_at(const Val* holder, const Val* lent, CopyMode mode) {
+  Lender* l = block_of(lent)->lender;
+  if (l == nullptr) return false;
+  Block* hb = block_of(holder);
+  if (hb->lender == l) return true;
+  if (hb->lender != nullptr || !mode.may_pin) return false;
+  if (hb->pin == l) return true;
+  if (hb->pin != nullptr) return false;
+  hb->pin = l;
+  ++l->pins;
+  ++counters.pinned_blocks;
+  return true;
+}
+
+void link_to(Val* holder, bool via_tep, Val* target) {
+  if (via_tep)
+    holder->tep = target;
+  else
+    holder->next = target;
+}
+
+Val* copy_structured(const Val* s, spkette* sp, bool keep_comments, CopyMode mode, bool* ok) {
   int32_t t = s->Typ;
-  if (t == T_COMMENT && !keep_comments) return nullptr;
-  if (is_structured_type(t)) {
+  if (!mode.share) {
     Val* inner = nullptr;
     if (s->tep != nullptr) {
       inner = copy_value(sub_of(s), nullptr, sp, keep_comments);
@@ -411,6 +556,17 @@ Val* copy_one(const Val* s, spkette* sp, bool keep_comments, bool* ok) {
     if (v == nullptr) *ok = false;
     return v;
   }
+  Val* v = new_list(nullptr, sp, t);
+  if (v == nullptr || (s->tep != nullptr && !copy_sub_chain(v, true, sub_of(s), sp, keep_comments, mode))) {
+    *ok = false;
+    return nullptr;
+  }
+  return v;
+}
+
+// Copies a cell that is not structured; `*ok` turns false on failure.
+[[gnu::always_inline]] inline Val* copy_leaf(const Val* s, spkette* sp, bool* ok) {
+  int32_t t = s->Typ;
   if (is_number_type(t)) {
     Val* v = nodtnod(0, 4, sp);
     if (v == nullptr) {
@@ -449,16 +605,55 @@ Val* copy_one(const Val* s, spkette* sp, bool keep_comments, bool* ok) {
   return v;
 }
 
-}  // namespace
+// Copies one cell; `*ok` turns false on failure. Returns null for a dropped comment.
+[[gnu::always_inline]] inline Val* copy_one(const Val* s, spkette* sp, bool keep_comments, CopyMode mode, bool* ok) {
+  int32_t t = s->Typ;
+  if (t == T_COMMENT && !keep_comments) return nullptr;
+  if (is_structured_type(t)) return copy_structured(s, sp, keep_comments, mode, ok);
+  return copy_leaf(s, sp, ok);
+}
 
-Val* copy_value(const Val* first, const Val* end, spkette* sp, bool keep_comments) {
-  trace_routine(166);
+// Copies the chain `s` behind `holder` (into its `tep` or its `next`), as copy_value copies a
+// sub-chain: a chain of nothing but dropped comments becomes one NIL cell. Inside a bracketed
+// list the rest of the chain is shared from the first cell that may be pointed at. Lent cells
+// hold no comments (they are copies made without them), so sharing drops none.
+bool copy_sub_chain(Val* holder, bool via_tep, const Val* s, spkette* sp, bool keep_comments,
+                    CopyMode mode) {
+  bool shares = mode.share && is_bracketed_type(via_tep ? holder->Typ : T_LIST);
+  bool linked = false;
+  for (; s != nullptr && !is_one(s); s = s->next) {
+    if (shares && may_point_at(holder, s, mode)) {
+      link_to(holder, via_tep, const_cast<Val*>(s));
+      return true;
+    }
+    bool ok = true;
+    Val* c = copy_one(s, sp, keep_comments, mode, &ok);
+    if (!ok) return false;
+    if (c == nullptr) continue;
+    link_to(holder, via_tep, c);
+    holder = c;
+    via_tep = false;
+    linked = true;
+  }
+  if (!linked && via_tep) {
+    Val* nil = new_nil(sp);
+    if (nil == nullptr) return false;
+    holder->tep = nil;
+  }
+  return true;
+}
+
+// The top level of a copy: every cell fresh (invariant 11). One body per kind of copy, so that
+// the plain copy pays nothing for sharing.
+template <bool kShare>
+inline Val* copy_chain(const Val* first, const Val* end, spkette* sp, bool keep_comments) {
   if (first == nullptr || is_one(first) || is_one(end)) return new_nil(sp);
+  CopyMode mode{kShare, kShare && sp != nullptr && sp->kind != kVarlPool};
   Val* head = nullptr;
   Val* tail = nullptr;
   for (const Val* s = first; s != nullptr && s != end && !is_one(s); s = s->next) {
     bool ok = true;
-    Val* c = copy_one(s, sp, keep_comments, &ok);
+    Val* c = copy_one(s, sp, keep_comments, mode, &ok);
     if (!ok) return nullptr;
     if (c == nullptr) continue;
     if (tail != nullptr)
@@ -469,6 +664,37 @@ Val* copy_value(const Val* first, const Val* end, spkette* sp, bool keep_comment
   }
   if (head == nullptr) return new_nil(sp);
   return head;
+}
+
+CopyMode sharing_into(const spkette* sp) { return CopyMode{true, sp != nullptr && sp->kind != kVarlPool}; }
+
+}  // namespace
+
+Val* copy_value(const Val* first, const Val* end, spkette* sp, bool keep_comments) {
+  trace_routine(166);
+  return copy_chain<false>(first, end, sp, keep_comments);
+}
+
+Val* share_copy(const Val* first, const Val* end, spkette* sp, bool keep_comments) {
+  trace_routine(166);
+  return copy_chain<true>(first, end, sp, keep_comments);
+}
+
+bool share_into(Val* list, const Val* chain, spkette* sp, bool keep_comments) {
+  if (chain == nullptr) return true;
+  return copy_sub_chain(list, true, chain, sp, keep_comments, sharing_into(sp));
+}
+
+bool share_after(Val* cell, const Val* chain, spkette* sp, bool keep_comments) {
+  if (chain == nullptr) return true;
+  return copy_sub_chain(cell, false, chain, sp, keep_comments, sharing_into(sp));
+}
+
+void make_lender(spkette* sp) {
+  if (sp == nullptr || sp->lender != nullptr || sp->current == nullptr) return;
+  Lender* l = new_lender();
+  for (Block* b = sp->current; b != nullptr; b = b->older) b->lender = l;
+  sp->lender = l;
 }
 
 Val* copy_cell(const Val* v, spkette* sp, bool keep_comments) {

@@ -11,9 +11,29 @@
 //  4. Allocation never crosses the end of a block; a block is linked into a pool only after every
 //     limit check has passed, so a failed allocation leaves no half-linked block.
 //  5. Nothing is freed cell by cell: a pool is released whole or rewound to a mark block.
-//  6. The one exception to 1 and 3: blocks retired by a variable-list reorganisation that ran
+//  6. The exceptions to 1 and 3: blocks retired by a variable-list reorganisation that ran
 //     inside an allocation (varl.h) belong to no pool and to no kind's counter until the next
-//     settling point frees them; `retired_blocks` counts them.
+//     settling point frees them (`retired_blocks`); blocks of a lending pool released while
+//     pinned wait, detached, until the last pin goes (`detached_blocks`).
+//  7. Blocks are 512-byte aligned, so a cell's block (and its header) is found from its address.
+//
+// Lending (shared list chains). Copying a list whose elements already lie in a variable list's
+// value pool may share them instead of copying them; `share_copy` does so. The pool becomes a
+// *lender* (`make_lender`): every block of it names its `Lender` record.
+//  8. A lent cell (one that a chain shared by share_copy may reach) is never changed, and cells
+//     of a lending pool point only to cells of the same pool (or to interned variable entries):
+//     what a lent cell reaches stays alive as long as the lender does. Lent cells are bound
+//     values, made by copies without comments (lists with `lenge` 0), so sharing one gives
+//     exactly what copying it would.
+//  9. A block that holds a cell pointing into a lender's cells *pins* that lender (one lender per
+//     block; a block that would need a second takes copies instead). Blocks of variable-list
+//     pools never pin: they share only with their own pool. Freeing a block drops its pin.
+// 10. A lender's blocks are never freed while any block pins it: releasing or retiring a pinned
+//     pool detaches its chain into the `Lender` record, which frees it when the last pin goes.
+//     Lending pools are released whole, never rewound.
+// 11. Only the chains of bracketed lists (below their first cell) are shared: every top-level
+//     cell of a copy is fresh, so appending to a copied chain or changing a copied cell never
+//     reaches another value.
 #pragma once
 
 #include <cstddef>
@@ -24,8 +44,8 @@
 namespace quarn {
 
 inline constexpr std::size_t kBlockSize = 512;
-// Cells start behind the two links, rounded up so that cells stay pointer-aligned.
-inline constexpr std::size_t kBlockHeader = 24;
+// Cells start behind the header (two links, the lender and the pin).
+inline constexpr std::size_t kBlockHeader = 32;
 inline constexpr std::size_t kCellSize = (sizeof(Val) + 7) / 8 * 8;
 
 inline constexpr int kScratchPool = -2;
@@ -44,9 +64,25 @@ inline constexpr uint32_t kFreeTrimAbove = 1'000;
 inline constexpr uint32_t kFreeTrimTo = 800;
 inline constexpr uint32_t kRefillMax = 50;
 
+struct Lender;
+
 struct Block {
   Block* newer;
   Block* older;
+  Lender* lender;  // the lending pool this block belongs to, or null
+  Lender* pin;     // the lender one of this block's cells points into, or null
+};
+static_assert(sizeof(Block) <= 32);
+
+// A lending pool's record: how many blocks pin it, and once the pool has been released while
+// pinned, the detached chain it keeps alive.
+struct Lender {
+  uint32_t pins = 0;
+  bool released = false;
+  Block* newest = nullptr;
+  Block* oldest = nullptr;
+  uint32_t count = 0;
+  Lender* next_free = nullptr;
 };
 
 struct spkette {
@@ -56,6 +92,7 @@ struct spkette {
   uint32_t count = 0;     // blocks held
   int32_t kind = kScratchPool;
   void* owner = nullptr;  // object pools: the cached object whose data the pool holds
+  Lender* lender = nullptr;  // set once the pool lends its cells (variable-list value pools)
 };
 
 struct PoolCounters {
@@ -69,6 +106,8 @@ struct PoolCounters {
   uint32_t free_count = 0;
   uint64_t system_blocks = 0;  // blocks currently obtained from the system allocator
   uint32_t retired_blocks = 0;  // blocks held by retire_pool, awaiting release_retired
+  uint32_t detached_blocks = 0;  // blocks of released lending pools that are still pinned
+  uint32_t pinned_blocks = 0;    // blocks that pin a lender
 };
 
 PoolCounters& pool_counters();
@@ -117,6 +156,16 @@ Val* new_text_n(int32_t type, const char* text, std::size_t len, spkette* sp);
 Val* new_list(Val* elements, spkette* sp, int32_t type = T_LIST);
 
 Val* copy_value(const Val* first, const Val* end, spkette* sp, bool keep_comments);
+// A copy equal to copy_value's, except that the chain of a bracketed list, from a cell on that
+// lies in a lending pool, is shared rather than copied wherever invariant 9 allows it. Only for
+// sources whose cells below the top level all lie in blocks.
+Val* share_copy(const Val* first, const Val* end, spkette* sp, bool keep_comments);
+// Makes `list` (a new bracketed list cell in `sp`) hold `chain`, or makes `cell` (a new cell in
+// `sp`) be followed by `chain`, as share_copy would copy it. False on failure.
+bool share_into(Val* list, const Val* chain, spkette* sp, bool keep_comments);
+bool share_after(Val* cell, const Val* chain, spkette* sp, bool keep_comments);
+// Turns a variable list's value pool into a lender (nothing when it holds no block yet).
+void make_lender(spkette* sp);
 // Copies one cell only (its sub-chain included).
 Val* copy_cell(const Val* v, spkette* sp, bool keep_comments = false);
 bool equal_values(const Val* a, const Val* b, const Val* b_end, bool first_only);

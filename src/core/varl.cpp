@@ -183,7 +183,9 @@ int varlreorga(varl* first, varl* end) {
 
 int settle_reorganisation() {
   if (reorganising) return 0;
-  if (pool_counters().retired_blocks == 0 && unsettled.empty()) return 0;
+  if (pool_counters().retired_blocks == 0 && pool_counters().detached_blocks == 0 &&
+      unsettled.empty())
+    return 0;
   reorganising = true;
   int rc = 0;
   while (!unsettled.empty()) {

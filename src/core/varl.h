@@ -3,8 +3,14 @@
 // Invariants:
 //  1. Binding nodes and copies of bound values live in the list's two pools of kind -1, never in
 //     the scratch pool, so rewinding scratch space never touches a binding.
-//  2. A binding's value is a private copy (null while unbound); replacing it adds the old value's
-//     size to the list's garbage estimate `size` (while it is at most 512).
+//  2. A binding's value lies wholly in its own list's value pool (null while unbound) and is never
+//     changed in place below its top-level cells: the chains of its lists may be shared with
+//     other bindings of the same list and lent to copies elsewhere (pool.h, invariants 8 to 11),
+//     so a change makes a new value instead. Reading a variable turns the value pool into a
+//     lender. Replacing a value adds the old value's size to the list's garbage estimate `size`
+//     (while it is at most 512); shared chains make it an overestimate.
+//  5. A value pool is released or compacted whole; while copies elsewhere still point into it,
+//     its blocks stay alive, detached, until the last of them goes (pool.h, invariant 10).
 //  3. `Usedvlist` chains the lists in use, innermost first; the driver releases the whole chain
 //     after every pass. Released `varl` records are reused before new ones are allocated.
 //  4. Reorganisation never re-enters itself. When it runs inside an allocation (GETBLOCK at the

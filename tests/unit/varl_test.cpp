@@ -69,7 +69,8 @@ class VarlReorganisation : public ::testing::Test {
     for (Block* b = c.free_head; b != nullptr; b = b->older) ++idle;
     EXPECT_EQ(idle, c.free_count);
     EXPECT_EQ(c.system_blocks, c.free_count + c.scratch_blocks + c.varl_blocks +
-                                   c.object_bytes / kBlockSize + c.retired_blocks);
+                                   c.object_bytes / kBlockSize + c.retired_blocks +
+                                   c.detached_blocks);
   }
 
   static constexpr uint32_t copy_blocks_ = 67;
@@ -165,6 +166,80 @@ TEST_F(VarlReorganisation, FailedCopyKeepsTheBindingsAndTheLimitHolds) {
   EXPECT_EQ(b->value, value);
   EXPECT_TRUE(holds_big(b));
   EXPECT_EQ(pool_counters().retired_blocks, 0u);
+  expect_balanced();
+}
+
+// A copy lent the chain of a bound list keeps it alive through the compactions that release its
+// pool, at a message send and at the limit alike (the sanitizer build sees any read of a freed
+// block); the old pool is freed when the copy goes, and never before.
+TEST_F(VarlReorganisation, LentChainsOutliveTheCompactionThatReleasesTheirPool) {
+  for (bool at_the_limit : {false, true}) {
+    SCOPED_TRACE(at_the_limit ? "at the limit" : "at a send");
+    spkette copies{nullptr, nullptr, nullptr, 0, kScratchPool, nullptr};
+    Val* list = new_list(big_, &scratch_);
+    ASSERT_NE(list, nullptr);
+    Binding* b = bind(vl_, "?a", list);
+    for (int i = 0; i < 20; ++i) ASSERT_EQ(set_binding_value(vl_, b, list, nullptr), 0);
+    make_lender(&vl_->values);
+    Val* lent = share_copy(b->value, nullptr, &copies, false);
+    ASSERT_NE(lent, nullptr);
+    ASSERT_EQ(sub_of(lent), sub_of(b->value));
+    if (at_the_limit) {
+      retire_pool(&vl_->values);
+      release_retired();
+    } else {
+      ASSERT_EQ(varlreorga(Usedvlist, nullptr), 0);
+      EXPECT_NE(sub_of(lent), sub_of(b->value));
+      EXPECT_TRUE(equal_values(sub_of(b->value), big_, nullptr, false));
+    }
+    EXPECT_GT(pool_counters().detached_blocks, 0u);
+    EXPECT_TRUE(equal_values(sub_of(lent), big_, nullptr, false));
+    expect_balanced();
+    release_pool(&copies);
+    EXPECT_EQ(pool_counters().detached_blocks, 0u);
+    EXPECT_EQ(pool_counters().pinned_blocks, 0u);
+    expect_balanced();
+    if (at_the_limit) {
+      b->value = nullptr;  // its pool is gone
+      vl_->size = 0;
+    }
+  }
+}
+
+// Copies share only where the copy's block may point: a variable list's pool shares with itself
+// only, and a scratch block pins one lender; anything else is copied.
+TEST_F(VarlReorganisation, CopiesShareOnlyWhereTheirBlockMayPoint) {
+  Val* list = new_list(big_, &scratch_);
+  ASSERT_NE(list, nullptr);
+  Binding* a = bind(vl_, "?a", list);
+  varl* other = mkvlist();
+  enter_used(other);
+  Binding* o = bind(other, "?o", list);
+  make_lender(&vl_->values);
+  make_lender(&other->values);
+
+  Val* same = share_copy(a->value, nullptr, &vl_->values, false);
+  Val* into_other = share_copy(a->value, nullptr, &other->values, false);
+  ASSERT_NE(same, nullptr);
+  ASSERT_NE(into_other, nullptr);
+  EXPECT_EQ(sub_of(same), sub_of(a->value));
+  EXPECT_NE(sub_of(into_other), sub_of(a->value));
+  EXPECT_EQ(pool_counters().pinned_blocks, 0u);
+
+  spkette copies{nullptr, nullptr, nullptr, 0, kScratchPool, nullptr};
+  Val* first = share_copy(a->value, nullptr, &copies, false);
+  // In the block that pins ?a's pool the elements of ?o are copied, until a copied element
+  // lands in a fresh block, which may pin ?o's pool for the rest.
+  Val* second = share_copy(o->value, nullptr, &copies, false);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(sub_of(first), sub_of(a->value));
+  EXPECT_NE(sub_of(second), sub_of(o->value));
+  EXPECT_TRUE(equal_values(second, list, nullptr, false));
+  EXPECT_EQ(pool_counters().pinned_blocks, 2u);
+  release_pool(&copies);
+  EXPECT_EQ(pool_counters().pinned_blocks, 0u);
+  release_varl(other);
   expect_balanced();
 }
 

@@ -17,7 +17,6 @@
 //     of platform.h point 8 holds (selection first, then the mouse events).
 //  5. Modal dialogs and WaitForKey run nested event loops; RunModal disables every other
 //     top-level window while it runs.
-#include <dlfcn.h>
 #include <sys/stat.h>
 
 #include <wx/wx.h>
@@ -33,6 +32,7 @@
 #include <set>
 
 #include "platform/desktop/desktop_driver.h"
+#include "platform/desktop/desktop_plugin.h"
 #include "platform/box_text.h"
 #include "platform/control_kind.h"
 #include "platform/frontend.h"
@@ -123,7 +123,7 @@ wxFont MakeFont(const FontSpec& f) {
 
 }  // namespace
 
-// The toolkit, started once per process by MakeDesktopBackend and ended with the backend.
+// The toolkit, started once per process by StartDesktopBackend and ended with the backend.
 static bool toolkit_started = false;
 
 static void EndToolkit() {
@@ -179,7 +179,7 @@ class DesktopDriver;
 
 class DesktopBackend final : public Backend {
   friend class DesktopDriver;
-  friend std::unique_ptr<UiDriver> MakeDesktopDriver(Backend& desktop);
+  friend std::unique_ptr<UiDriver> AttachDesktopDriver(Backend& desktop);
 
  public:
   DesktopBackend() : sink_(std::make_unique<wxEvtHandler>()) {}
@@ -1802,59 +1802,15 @@ int DesktopBackend::DriverPopup(MenuHandle menu, WindowHandle owner, Point scree
   return driver_->Popup(menu, owner, screen);
 }
 
-std::unique_ptr<UiDriver> MakeDesktopDriver(Backend& desktop) {
+std::unique_ptr<UiDriver> AttachDesktopDriver(Backend& desktop) {
   auto* b = dynamic_cast<DesktopBackend*>(&desktop);
   if (b == nullptr || b->driver_ != nullptr) return nullptr;
   return std::make_unique<DesktopDriver>(*b);
 }
 
-namespace {
-
-using XOpenDisplayFn = void* (*)(const char*);
-using XCloseDisplayFn = int (*)(void*);
-
-bool X11DisplayAnswers(std::string& why) {
-  void* lib = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
-  if (lib == nullptr) {
-    why = "the X library is not installed";
-    return false;
-  }
-  auto open = reinterpret_cast<XOpenDisplayFn>(::dlsym(lib, "XOpenDisplay"));
-  auto close = reinterpret_cast<XCloseDisplayFn>(::dlsym(lib, "XCloseDisplay"));
-  bool ok = false;
-  if (open != nullptr && close != nullptr) {
-    if (void* d = open(nullptr)) {
-      close(d);
-      ok = true;
-    }
-  }
-  // The library stays loaded: the toolkit loads it again anyway.
-  if (!ok) why = "the display " + std::string(std::getenv("DISPLAY")) + " does not answer";
-  return ok;
-}
-
-bool WaylandSocketExists() {
-  const char* name = std::getenv("WAYLAND_DISPLAY");
-  const char* dir = std::getenv("XDG_RUNTIME_DIR");
-  if (name == nullptr || *name == '\0') return false;
-  std::string path = name[0] == '/' ? std::string(name) : std::string(dir != nullptr ? dir : "") + "/" + name;
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0;
-}
-
-}  // namespace
-
-bool DesktopBackendBuilt() { return true; }
-
-bool DisplayReachable(std::string& why) {
-  const char* display = std::getenv("DISPLAY");
-  if (display != nullptr && *display != '\0') return X11DisplayAnswers(why);
-  if (WaylandSocketExists()) return true;
-  why = "no display";
-  return false;
-}
-
-std::unique_ptr<Backend> MakeDesktopBackend(std::string& why) {
+// DisplayReachable is the program's (desktop_loader.cpp): the display is probed before the
+// module is loaded at all.
+std::unique_ptr<Backend> StartDesktopBackend(std::string& why) {
   if (!DisplayReachable(why)) return nullptr;
   if (!toolkit_started) {
     // Accessibility bridges and stored settings are not wanted by this program; the toolkit's
@@ -1878,3 +1834,12 @@ std::unique_ptr<Backend> MakeDesktopBackend(std::string& why) {
 }
 
 }  // namespace quarn::platform
+
+// The module is built with hidden visibility: this is its one exported symbol.
+extern "C" __attribute__((visibility("default"))) const quarn::platform::DesktopPluginTable*
+quarn_desktop_plugin() {
+  static const quarn::platform::DesktopPluginTable table{quarn::platform::kDesktopPluginVersion,
+                                                         &quarn::platform::StartDesktopBackend,
+                                                         &quarn::platform::AttachDesktopDriver};
+  return &table;
+}

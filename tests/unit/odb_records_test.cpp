@@ -467,6 +467,49 @@ TEST(OdbFileLayer, KeptDiskFilesAnswerLikeFilesOpenedPerCall) {
   std::filesystem::remove_all(root);
 }
 
+// The windows a kept file's reads and writes leave behind answer as the file does: a write
+// inside or across a read-ahead window is seen, a truncation and an outside change after the
+// descriptors were let go are seen, and a read beyond the file's end still ends there.
+TEST(OdbFileLayer, KeptFileWindowsNeverAnswerStaleBytes) {
+  char tmpl[] = "/tmp/odb_window_XXXXXX";
+  ASSERT_NE(::mkdtemp(tmpl), nullptr);
+  std::string root = tmpl;
+  {
+    DiskFileSystem disk(root);
+    Bytes blocks(4 * 512);
+    for (std::size_t i = 0; i < blocks.size(); ++i) blocks[i] = static_cast<uint8_t>(i / 512 + 1);
+    ASSERT_TRUE(disk.write_at("f", 0, blocks.data(), blocks.size()).ok());
+    disk.keep_open("f");
+    auto byte_at = [&](uint64_t offset) {
+      uint8_t b = 0;
+      std::size_t n = 0;
+      EXPECT_TRUE(disk.read_at("f", offset, &b, 1, &n).ok());
+      return n == 1 ? static_cast<int>(b) : -1;
+    };
+    EXPECT_EQ(byte_at(0), 1);  // reads ahead over all four blocks
+    const uint8_t nine[] = {9, 9, 9, 9};
+    ASSERT_TRUE(disk.write_at("f", 1022, nine, 4).ok());  // across blocks 1 and 2
+    EXPECT_EQ(byte_at(1021), 2);
+    EXPECT_EQ(byte_at(1023), 9);
+    EXPECT_EQ(byte_at(1025), 9);
+    EXPECT_EQ(byte_at(1026), 3);
+    // Appended past the end that the read-ahead saw.
+    ASSERT_TRUE(disk.write_at("f", 2048, nine, 4).ok());
+    EXPECT_EQ(byte_at(2051), 9);
+    EXPECT_EQ(byte_at(2052), -1);
+    ASSERT_TRUE(disk.truncate_file("f", 512).ok());
+    EXPECT_EQ(byte_at(511), 1);
+    EXPECT_EQ(byte_at(512), -1);
+    ASSERT_TRUE(disk.close_kept_handles().ok());
+    {
+      DiskFileSystem other(root);
+      ASSERT_TRUE(other.write_at("f", 0, nine, 4).ok());
+    }
+    EXPECT_EQ(byte_at(3), 9);
+  }
+  std::filesystem::remove_all(root);
+}
+
 TEST(OdbFileLayer, FaultsAreInjectedIntoChosenWrites) {
   MemFileSystem mem;
   FaultyFileSystem fs(mem);

@@ -95,6 +95,7 @@ Status DiskFileSystem::close_kept(const std::string& path) {
 Status DiskFileSystem::close_kept_handles() {
   Status first = Status::Ok();
   for (Kept& k : kept_) {
+    drop_windows(k);  // another program may change the files from now on
     if (k.fd >= 0 && ::close(k.fd) != 0 && first.ok())
       first = errno_status("cannot close", k.path, errno);
     k.fd = -1;
@@ -109,10 +110,47 @@ std::size_t DiskFileSystem::open_descriptors() const {
 
 void DiskFileSystem::drop_fd(const std::string& path) {
   for (Kept& k : kept_)
-    if (k.path == path && k.fd >= 0) {
-      ::close(k.fd);  // the file is going away or being replaced: nothing of it is pending
+    if (k.path == path) {
+      drop_windows(k);
+      if (k.fd >= 0) ::close(k.fd);  // the file is going away or being replaced: nothing of it is pending
       k.fd = -1;
     }
+}
+
+bool DiskFileSystem::read_window(Kept& k, uint64_t offset, uint8_t* dst, std::size_t size) {
+  for (Window& w : k.windows)
+    if (!w.bytes.empty() && offset >= w.offset && offset + size <= w.offset + w.bytes.size()) {
+      std::memcpy(dst, w.bytes.data() + (offset - w.offset), size);
+      w.used = ++clock_;
+      return true;
+    }
+  return false;
+}
+
+void DiskFileSystem::remember_window(Kept& k, uint64_t offset, const uint8_t* src, std::size_t size) {
+  if (size == 0 || size > kWindowBytes) return;
+  Window& w = k.windows[0].used <= k.windows[1].used ? k.windows[0] : k.windows[1];
+  w.offset = offset;
+  w.bytes.assign(src, src + size);
+  w.used = ++clock_;
+}
+
+void DiskFileSystem::patch_windows(Kept& k, uint64_t offset, const uint8_t* src, std::size_t size) {
+  for (Window& w : k.windows) {
+    if (w.bytes.empty()) continue;
+    uint64_t from = std::max(offset, w.offset);
+    uint64_t to = std::min(offset + size, w.offset + w.bytes.size());
+    if (from < to)
+      std::memcpy(w.bytes.data() + (from - w.offset), src + (from - offset),
+                  static_cast<std::size_t>(to - from));
+  }
+}
+
+void DiskFileSystem::drop_windows(Kept& k) {
+  for (Window& w : k.windows) {
+    w.bytes.clear();
+    w.used = 0;
+  }
 }
 
 int DiskFileSystem::read_fd(const std::string& path) {
@@ -168,7 +206,22 @@ Status pwrite_all(int fd, const std::string& path, uint64_t offset, const uint8_
 Status DiskFileSystem::read_at(const std::string& path, uint64_t offset, uint8_t* dst,
                                std::size_t size, std::size_t* got) {
   *got = 0;
-  if (int fd = read_fd(path); fd >= 0) return pread_all(fd, path, offset, dst, size, got);
+  if (Kept* k = kept(path); k != nullptr && read_window(*k, offset, dst, size)) {
+    *got = size;
+    return Status::Ok();
+  }
+  if (int fd = read_fd(path); fd >= 0) {
+    if (size >= kWindowBytes) return pread_all(fd, path, offset, dst, size, got);
+    // A short read takes the bytes after it along: the next block is likely read next.
+    uint8_t ahead[kWindowBytes];
+    std::size_t n = 0;
+    Status s = pread_all(fd, path, offset, ahead, sizeof ahead, &n);
+    if (!s.ok()) return s;
+    remember_window(*kept(path), offset, ahead, n);
+    *got = std::min(size, n);
+    std::memcpy(dst, ahead, *got);
+    return Status::Ok();
+  }
   Fd f(::open(full(path).c_str(), O_RDONLY | O_CLOEXEC));
   if (f.fd < 0) return errno_status("cannot open", path, errno);
   return pread_all(f.fd, path, offset, dst, size, got);
@@ -176,17 +229,28 @@ Status DiskFileSystem::read_at(const std::string& path, uint64_t offset, uint8_t
 
 Status DiskFileSystem::write_at(const std::string& path, uint64_t offset, const uint8_t* src,
                                 std::size_t size) {
-  if (int fd = write_fd(path); fd >= 0) return pwrite_all(fd, path, offset, src, size);
-  Fd f(::open(full(path).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
-  if (f.fd < 0) return errno_status("cannot open", path, errno);
-  Status s = pwrite_all(f.fd, path, offset, src, size);
-  if (!s.ok()) return s;
-  if (::close(f.fd) != 0) {
-    f.fd = -1;
-    return errno_status("cannot close", path, errno);
+  Status s = Status::Ok();
+  if (int fd = write_fd(path); fd >= 0) {
+    s = pwrite_all(fd, path, offset, src, size);
+  } else {
+    Fd f(::open(full(path).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
+    if (f.fd < 0) return errno_status("cannot open", path, errno);
+    s = pwrite_all(f.fd, path, offset, src, size);
+    if (s.ok()) {
+      int rc = ::close(f.fd);
+      f.fd = -1;
+      if (rc != 0) s = errno_status("cannot close", path, errno);
+    }
   }
-  f.fd = -1;
-  return Status::Ok();
+  if (Kept* k = kept(path); k != nullptr) {
+    if (!s.ok()) {
+      drop_windows(*k);  // what reached the file is not known
+    } else {
+      patch_windows(*k, offset, src, size);
+      remember_window(*k, offset, src, size);
+    }
+  }
+  return s;
 }
 
 Status DiskFileSystem::create_empty(const std::string& path) {
@@ -240,6 +304,8 @@ Status DiskFileSystem::file_size(const std::string& path, uint64_t* size) {
 }
 
 Status DiskFileSystem::truncate_file(const std::string& path, uint64_t size) {
+  for (Kept& k : kept_)
+    if (k.path == path) drop_windows(k);
   if (::truncate(full(path).c_str(), static_cast<off_t>(size)) != 0)
     return errno_status("cannot truncate", path, errno);
   return Status::Ok();

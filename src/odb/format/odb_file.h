@@ -25,6 +25,11 @@
 //     written through one descriptor instead of an open per call. A layer that holds one drops
 //     it when the file is removed, renamed, emptied or replaced through it, and opens the file
 //     again at its next use, so a kept descriptor never names a file the path no longer names.
+//     DiskFileSystem also keeps two small windows of each kept file's bytes (the range last
+//     read ahead, the range last written), so that reading the blocks of a file one after
+//     another, or a block just written, costs no system call. A window holds only bytes the
+//     file has: every write through the layer patches it, a failed write, a truncation, a
+//     removal, a rename or the release of the descriptors drops it.
 #pragma once
 
 #include <cstddef>
@@ -82,7 +87,7 @@ class OdbFileSystem {
 };
 
 // At most this many files are kept open by one DiskFileSystem: the object cache keeps seven
-// (its table of open object files); one more is spare. Keeping a further file closes the one
+// (its table of open object files), the rollback journal one more. Keeping a further file closes the one
 // used least recently.
 inline constexpr std::size_t kMaxKeptFiles = 8;
 
@@ -117,12 +122,20 @@ class DiskFileSystem final : public OdbFileSystem {
   std::size_t open_descriptors() const;
 
  private:
+  // A range of a kept file's bytes as they are on disk (invariant 5); empty when unused.
+  struct Window {
+    uint64_t offset = 0;
+    std::vector<uint8_t> bytes;
+    uint64_t used = 0;
+  };
+  static constexpr std::size_t kWindowBytes = 8192;
   // A file kept open: fd -1 until its next use; `writable` when fd was opened for writing.
   struct Kept {
     std::string path;
     int fd = -1;
     bool writable = false;
     uint64_t used = 0;
+    Window windows[2];
   };
   std::string full(const std::string& path) const;
   Kept* kept(const std::string& path);
@@ -132,6 +145,12 @@ class DiskFileSystem final : public OdbFileSystem {
   int write_fd(const std::string& path);
   // Closes the descriptor of `path`, which stays kept.
   void drop_fd(const std::string& path);
+  // The windows of a kept file: a read they hold whole, a range to remember, a write to
+  // copy into them, all forgotten.
+  bool read_window(Kept& k, uint64_t offset, uint8_t* dst, std::size_t size);
+  void remember_window(Kept& k, uint64_t offset, const uint8_t* src, std::size_t size);
+  static void patch_windows(Kept& k, uint64_t offset, const uint8_t* src, std::size_t size);
+  static void drop_windows(Kept& k);
   std::string root_;
   std::vector<Kept> kept_;
   uint64_t clock_ = 0;

@@ -250,6 +250,8 @@ Status JournaledFileSystem::write_journal(bool sync) {
     put_i32(h + 24, static_cast<int32_t>(salt_));
     put_i32(h + 28, static_cast<int32_t>(crc_update(0, h, 28)));
     if (!(s = inner_.create_empty(kJournalFile)).ok()) return s;
+    // Records are appended one change at a time: one descriptor for the whole epoch.
+    inner_.keep_open(kJournalFile);
     if (!(s = inner_.write_at(kJournalFile, 0, h, sizeof h)).ok()) return s;
     journal_made_ = true;
     journal_len_ = kHeaderSize;
@@ -656,6 +658,7 @@ Status JournaledFileSystem::commit() {
   if (journal_made_) {
     // The one step that ends the epoch.
     if (!(s = inner_.remove_file(kJournalFile)).ok() && !s.is_not_found()) return s;
+    (void)inner_.close_kept(kJournalFile);  // its descriptor is gone with the file already
     if (!(s = inner_.sync_dir("")).ok()) return s;
   }
   files_.clear();

@@ -138,18 +138,23 @@ int run_scripted(bool on_desktop, const std::string& script_path, const std::str
     return 2;
   }
   static quarn::platform::HeadlessBackend headless;
-  static std::unique_ptr<quarn::platform::Backend> desktop;
-  static std::unique_ptr<quarn::platform::UiDriver> desktop_driver;
   quarn::platform::UiDriver* driver = &headless;
   if (on_desktop) {
     std::string why;
-    desktop = quarn::platform::MakeDesktopBackend(why);
-    if (desktop != nullptr) desktop_driver = quarn::platform::MakeDesktopDriver(*desktop);
-    if (desktop_driver == nullptr) {
+    std::unique_ptr<quarn::platform::Backend> made = quarn::platform::MakeDesktopBackend(why);
+    std::unique_ptr<quarn::platform::UiDriver> made_driver;
+    if (made != nullptr) made_driver = quarn::platform::MakeDesktopDriver(*made);
+    if (made_driver == nullptr) {
       std::fprintf(stderr, "quarn: --ui-desktop needs a display: %s\n",
                    why.empty() ? "the desktop backend is not built" : why.c_str());
       return 2;
     }
+    // The toolkit's libraries came with the desktop module, loaded just now: their static
+    // objects die at exit before anything made earlier. The backend, which ends the toolkit,
+    // is kept in statics made after the loading, so that it dies first (a session may end in
+    // std::exit, from the Browser's close).
+    static std::unique_ptr<quarn::platform::Backend> desktop = std::move(made);
+    static std::unique_ptr<quarn::platform::UiDriver> desktop_driver = std::move(made_driver);
     quarn::platform::InstallBackend(desktop.get());
     driver = desktop_driver.get();
   } else {

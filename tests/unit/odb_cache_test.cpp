@@ -181,11 +181,13 @@ TEST_F(CacheTest, SameHomeSlotObjectsAreBothFoundAfterOneWasReadAgain) {
   ASSERT_EQ(cache_write_all(), 0);
   cache_touch(y);
   ASSERT_EQ(cache_tail(), x);
+  int32_t x_slot = x->hsob_slot;
   ASSERT_EQ(cache_swap_out_one(nullptr), 0);  // x's slot is released; y stays on the chain
   EXPECT_EQ(cache_lookup(first.c_str(), "Demo"), nullptr);
   EXPECT_EQ(cache_lookup(second.c_str(), "Demo"), y);
   sob* x2 = obj(first.c_str(), "Demo");
   ASSERT_NE(x2, nullptr);
+  EXPECT_EQ(x2->hsob_slot, x_slot);  // the first free slot of the chain, as a walk from the home finds
   EXPECT_EQ(cache_lookup(first.c_str(), "Demo"), x2);
   EXPECT_EQ(cache_lookup(second.c_str(), "Demo"), y);
 }

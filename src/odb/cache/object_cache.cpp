@@ -45,6 +45,13 @@ struct Cache {
   // Every record entered in Hsob, by object name (several worlds may share one): what a walk
   // of its Hsob chain would find, answered without the walk.
   std::unordered_map<std::string, std::vector<sob*>> by_name;
+  // Where the last claim from each home slot ended, and the release count then: while no slot
+  // has been released (nor a chain cut) since, every slot of the chain before it is still
+  // taken and the chain's links are as they were, so the next claim from that home may
+  // continue the walk there and finds the slot a walk from the home would find.
+  std::vector<int32_t> claimed_at = std::vector<int32_t>(kHsobSlots + 1, -1);
+  std::vector<uint64_t> claimed_in = std::vector<uint64_t>(kHsobSlots + 1, 0);
+  uint64_t releases = 1;
 };
 
 Cache& cache() {
@@ -116,10 +123,10 @@ int32_t free_slot_after(int32_t from) {
   return -1;
 }
 
-// One attempt to claim a slot: the slot, -1 when the table is full, -2 on a fatal defect.
-int32_t try_claim(sob* s) {
+// The walk of a claim from slot `i` of a chain (the home slot or where the last claim from the
+// same home ended): the first free slot on the chain, else a free slot linked to its end.
+int32_t walk_claim(int32_t i) {
   Cache& c = cache();
-  int32_t i = home_slot(s->name, s->world);
   if (c.hsob[i].rec == nullptr) return i;
   for (int steps = 0;; ++steps) {
     if (steps > kHsobSlots) {
@@ -127,6 +134,7 @@ int32_t try_claim(sob* s) {
       // because records are only ever appended behind the slots visited so far.
       std::printf("+++++++++++++++++HASH LOOP!++++++++++++  Rpt=%d   \n\n", steps);
       c.hsob[i].link = 0;
+      ++c.releases;
       break;
     }
     int32_t next = c.hsob[i].link;
@@ -134,6 +142,7 @@ int32_t try_claim(sob* s) {
     if (next == -1) {
       std::printf("CLAIM HASH next coli is -1 \n");
       c.hsob[i].link = 0;
+      ++c.releases;
       break;
     }
     if (next < 0 || next > kClosingSlot) {
@@ -151,6 +160,20 @@ int32_t try_claim(sob* s) {
   if (f < 0) return -1;
   c.hsob[i].link = f;
   return f;
+}
+
+// One attempt to claim a slot: the slot, -1 when the table is full, -2 on a fatal defect.
+int32_t try_claim(sob* s) {
+  Cache& c = cache();
+  const int32_t home = home_slot(s->name, s->world);
+  int32_t i = home;
+  if (c.claimed_in[home] == c.releases && c.claimed_at[home] >= 0) i = c.claimed_at[home];
+  int32_t slot = walk_claim(i);
+  if (slot >= 0) {
+    c.claimed_at[home] = slot;
+    c.claimed_in[home] = c.releases;
+  }
+  return slot;
 }
 
 void destroy_nodes(PropertyNode* n) {
@@ -200,6 +223,7 @@ void destroy_record(sob* s) {
   unlink_record(s);
   if (s->hsob_slot >= 0) {
     c.hsob[s->hsob_slot].rec = nullptr;
+    ++c.releases;
     --c.nr_hsob;
   }
   if (sob*& f = c.front[front_slot(s->name, s->world)]; f == s) f = nullptr;
@@ -410,6 +434,7 @@ void cache_reset() {
   while (c.head != nullptr) destroy_record(c.head);
   for (HsobSlot& h : c.hsob) h = HsobSlot{};
   c.hsob[kClosingSlot].link = -1;
+  ++c.releases;
   c.nr_hsob = 0;
   c.front.fill(nullptr);
   c.by_name.clear();

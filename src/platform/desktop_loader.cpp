@@ -57,8 +57,9 @@ bool IsFile(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// The module beside the running program (a build tree), else in the installed folder; empty
-// when neither exists.
+// The module beside the running program (a build tree), else in the library folder of the
+// installation the program runs from (an installation moved elsewhere as a whole), else in the
+// folder it was installed to; empty when none holds it.
 std::string PluginPath() {
   char exe[PATH_MAX];
   ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
@@ -66,8 +67,11 @@ std::string PluginPath() {
     std::string dir(exe, static_cast<std::size_t>(n));
     std::size_t slash = dir.rfind('/');
     if (slash != std::string::npos) {
-      std::string beside = dir.substr(0, slash + 1) + kDesktopPluginFile;
+      dir.resize(slash + 1);
+      std::string beside = dir + kDesktopPluginFile;
       if (IsFile(beside)) return beside;
+      std::string relative = dir + "../" + QUARN_PLUGIN_LIBDIR + "/quarn/" + kDesktopPluginFile;
+      if (IsFile(relative)) return relative;
     }
   }
   std::string installed = std::string(QUARN_PLUGIN_DIR) + "/" + kDesktopPluginFile;

@@ -25,8 +25,9 @@ namespace quarn::platform {
 
 inline constexpr int kDesktopPluginVersion = 1;
 inline constexpr const char* kDesktopPluginSymbol = "quarn_desktop_plugin";
-// The module's file name, looked for beside the program and then in the installed library
-// folder (QUARN_PLUGIN_DIR).
+// The module's file name, looked for beside the program (a build tree), then in <lib>/quarn of
+// the installation the program runs from, then in the folder it was installed to
+// (QUARN_PLUGIN_DIR).
 inline constexpr const char* kDesktopPluginFile = "quarn-desktop.so";
 
 struct DesktopPluginTable {

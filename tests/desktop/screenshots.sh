@@ -72,10 +72,7 @@ choose 40008
 EOF_UI
 for attempt in 1 2 3; do
   rm -rf "$work/db"
-  # Full stacks for the sanitizer's leak check (see tests/CMakeLists.txt), here only: they slow
-  # every allocation, which the timed clicks of the program above do not bear.
   (cd "$work" && HOME="$work" QUARN_SNAPSHOTS="$folder" GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1 \
-     LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}fast_unwind_on_malloc=0" \
      xvfb-run -a -s "-screen 0 1280x1024x24" "$quarn" --ui-desktop session.ui) >"$work/out.txt" 2>&1
   qrc=$?
   if grep -q "needs a display" "$work/out.txt"; then sleep 1; continue; fi

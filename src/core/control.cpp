@@ -120,16 +120,20 @@ int prim_switch(int, Val** result, Val* receiver, Val* selector, Ctx& cx) {
 
 // --- while: do: noundo: -----------------------------------------------------------------------
 
+// The value of the last body expression stays where it was built, behind the condition that
+// follows it, so that it needs no copy to become the result. A pass begins by releasing the
+// previous pass: when its first body value is in, everything between the mark and that value is
+// dropped (keep_only), so the loop runs in the scratch space of one pass. Until then the previous
+// value is still there for a `break` at the head of the body.
 int prim_while(int, Val** result, Val* receiver, Val* selector, Ctx& cx) {
   trace_primitive(365);
   if (g.trace_on) g.argtrace = 1;
   Block* mark = pool_mark(cx.sp);
   if (mark == nullptr) return PRIM_FAIL;
-  Carry last;
+  Val* last = nullptr;
   Val* body = skip_comments(selector->next);
   for (;;) {
     if (g_abort) return PRIM_FAIL;
-    rewind_to_mark(mark, cx.sp);
     Val* k = evaluate(receiver, cx);
     if (k == nullptr) return PRIM_FAIL;
     trace_value("while-cond", k);
@@ -137,8 +141,8 @@ int prim_while(int, Val** result, Val* receiver, Val* selector, Ctx& cx) {
     if (!truthy(k)) break;
     if (body == nullptr) break;
     bool broken = false;
+    bool first = true;
     for (Val* e = skip_comments(body); e != nullptr; e = skip_comments(e->next)) {
-      rewind_to_mark(mark, cx.sp);
       Val* v = evaluate(e, cx);
       if (v == nullptr) return PRIM_FAIL;
       trace_value("Arg", v);
@@ -146,12 +150,16 @@ int prim_while(int, Val** result, Val* receiver, Val* selector, Ctx& cx) {
         broken = true;
         break;
       }
-      if (!last.set(v)) return PRIM_FAIL;
+      if (first) {
+        v = keep_only(v, mark, cx);
+        if (v == nullptr) return PRIM_FAIL;
+        first = false;
+      }
+      last = v;
     }
     if (broken) break;
   }
-  rewind_to_mark(mark, cx.sp);
-  return done(result, last.take(cx.sp));
+  return done(result, last != nullptr ? last : new_nil(cx.sp));
 }
 
 // Evaluates E1 ... En after `first_value` like do:, each after a rewind; stops at "break" (the

@@ -1,5 +1,6 @@
 #include "core/eval.h"
 
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -13,6 +14,39 @@
 
 namespace quarn {
 namespace {
+
+// True when `value` is a short chain of cells without sub-chains whose cells and own payloads
+// all lie in block `b`. Such a value is all that a copy of it would be: the copy's texts and
+// numbers are fresh payloads, variable and comment cells share their text either way.
+bool lies_in_block(const Val* value, const Block* b) {
+  constexpr int kMaxCells = 8;
+  auto lo = reinterpret_cast<std::uintptr_t>(b);
+  auto inside = [lo](const void* p) {
+    auto a = reinterpret_cast<std::uintptr_t>(p);
+    return a >= lo && a < lo + kBlockSize;
+  };
+  int n = 0;
+  for (const Val* v = value; v != nullptr; v = v->next) {
+    if (is_one(v) || ++n > kMaxCells || !inside(v) || is_structured_type(v->Typ)) return false;
+    if (v->Typ == T_NIL || v->Typ == T_VAR || v->Typ == T_COMMENT) continue;
+    // A text cell without text would come out of a copy as NIL: it takes the copy.
+    if (v->tep == nullptr || !inside(v->tep)) return false;
+    if (is_number_type(v->Typ) && v->lenge != 4) return false;
+  }
+  return n > 0;
+}
+
+// A copy of one cell as copy_cell (or, with `share`, share_copy) makes it, with numbers, the
+// commonest literal and variable value, copied directly.
+Val* copy_one_cell(const Val* v, spkette* sp, bool share) {
+  if (!is_number_type(v->Typ)) return share ? share_copy(v, v->next, sp, false) : copy_cell(v, sp);
+  Val* c = nodtnod(0, 4, sp);
+  if (c == nullptr) return nullptr;
+  std::memcpy(c->tep, v->tep, 4);
+  c->Typ = v->Typ;
+  c->lenge = 4;
+  return c;
+}
 
 Val* finish(Val* result, Block* mark, Ctx& cx) {
   if (result == nullptr) return nullptr;
@@ -47,7 +81,7 @@ Val* read_binding(const Binding* b, VarForm read_as, varl* vl, spkette* sp) {
       return star_read ? elements_of(value, sp) : share_copy(value, nullptr, sp, false);
     case VarForm::Question:
       if (star_read) return elements_of(value, sp);
-      return value->next != nullptr ? new_nil(sp) : share_copy(value, nullptr, sp, false);
+      return value->next != nullptr ? new_nil(sp) : copy_one_cell(value, sp, true);
     case VarForm::Star:
       if (star_read) return share_copy(value, nullptr, sp, false);
       {
@@ -181,6 +215,12 @@ Val* keep_only(Val* value, Block* mark, Ctx& cx) {
   if (value == nullptr) return nullptr;
   if (mark == nullptr || cx.sp->current == mark) return value;
   Block* before = cx.sp->current;
+  if (lies_in_block(value, before)) {
+    // No copy needed: releasing the blocks between the mark and this one leaves the value whole,
+    // with no more garbage beside it than a copy would leave (this block's).
+    keep_result(mark, before, before, cx.sp);
+    return value;
+  }
   // Lent chains stay lent: they lie outside the garbage released here.
   Val* copy = share_copy(value, nullptr, cx.sp, true);
   if (copy == nullptr) return nullptr;
@@ -220,7 +260,7 @@ Val* evaluate(Val* expr, Ctx& cx) {
       result = copy_value(sub_of(e), nullptr, cx.sp, false);
       break;
     default:
-      result = copy_cell(e, cx.sp);
+      result = copy_one_cell(e, cx.sp, false);
       break;
   }
   return finish(result, mark, cx);

@@ -861,8 +861,54 @@ bool glob_match(const char* pattern, const char* text) {
   return *pattern == '\0';
 }
 
+namespace {
+
+// The commonest method pattern: distinct unbound `?x` parameters, as many as there are data
+// elements, none of which is a variable, and no comments on either side. Each parameter takes
+// its element, which is what the search below finds (and commit then records) for such a pair,
+// made without the search. Sets *rc and returns true when it applied; false, having changed
+// nothing, for every other shape.
+bool match_plain_parameters(Val* data, Val* pattern, varl* target, int* rc) {
+  constexpr int kMaxParameters = 8;
+  const char* seen[kMaxParameters];
+  int n = 0;
+  const Val* d = data;
+  for (const Val* p = pattern; p != nullptr; p = p->next, d = d->next) {
+    if (d == nullptr || is_one(d) || is_one(p) || n == kMaxParameters) return false;
+    if (p->Typ != T_VAR || p->tep == nullptr || p->lenge == kGlobalMark) return false;
+    if (d->Typ == T_VAR || d->Typ == T_COMMENT) return false;
+    VarRef ref = var_ref_of_cell_text(text_of(p));
+    if (ref.entry == nullptr || ref.form != VarForm::Question || ref.entry == anonymous_entry())
+      return false;
+    for (int i = 0; i < n; ++i)
+      if (seen[i] == ref.entry) return false;
+    const Binding* listed = lookup_variable(target, p);
+    if (listed != nullptr && is_bound(listed)) return false;
+    seen[n++] = ref.entry;
+  }
+  if (d != nullptr && !is_one(d)) return false;  // more data than parameters
+  *rc = 0;
+  d = data;
+  for (const Val* p = pattern; p != nullptr; p = p->next, d = d->next) {
+    Binding* b = new_binding_ref(target, var_ref_of_cell_text(text_of(p)));
+    if (b == nullptr || set_binding_value(target, b, d, d->next) != 0) {
+      *rc = 1;
+      return true;
+    }
+    b->flag = local_flag();
+    mark_variables_global(b->value);
+  }
+  return true;
+}
+
+}  // namespace
+
 int match(Val* data, Val* pattern, varl* target, varl* outer, spkette*) {
   if (target == nullptr) return 1;
+  int plain_rc = 0;
+  if (pattern != nullptr && !is_one(pattern) &&
+      match_plain_parameters(chain_or_null(data), pattern, target, &plain_rc))
+    return plain_rc;
   Matcher m(target, outer);
   Goal whole{chain_or_null(data), nullptr, Side::Data, chain_or_null(pattern), nullptr,
              Side::Pattern, nullptr};
@@ -942,8 +988,32 @@ int mark_method_parameters(varl* method, varl* caller) {
   return 0;
 }
 
+namespace {
+
+bool has_variables(const Val* v) {
+  for (; v != nullptr && !is_one(v); v = v->next) {
+    if (v->Typ == T_VAR) return true;
+    if (is_structured_type(v->Typ) && has_variables(sub_of(v))) return true;
+  }
+  return false;
+}
+
+// Whether exported_names can name anything: the usual method binds only values of its own.
+bool may_export(const varl* method) {
+  for (const Binding* b = method->first; b != nullptr; b = b->next) {
+    if (b->link == caller_tag()) return true;
+    if (b->value == nullptr) continue;
+    if (b->flag != kBindGlobal && b->form != VarForm::Star && b->link != b) continue;
+    if (has_variables(b->value)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 int export_bindings(varl* caller, varl* method) {
   if (caller == nullptr || method == nullptr) return 0;
+  if (!may_export(method)) return 0;
   for (VarRef ref : exported_names(method))
     if (export_one(caller, method, ref) != 0) return 1;
   return 0;

@@ -134,6 +134,10 @@ TEST_F(MatchTest, UnifiesSequencesInTheStatedOrder) {
       {"(?r ?r)", "(?x ?x)", 0, "((?x ?r))"},
       {"(?r ?r)", "(1 2)", 2, ""},
       {"(?r ?r)", "(1 1)", 0, "((?r 1))"},
+      // One distinct parameter per element: each takes its element, lists whole.
+      {"(1 (a ?r) \"s\")", "(?x ?y ?z)", 0, "((?x 1) (?y (a ?r)) (?z \"s\"))"},
+      {"(1 2 3)", "(?x ?y)", 2, ""},
+      {"(1)", "(?x ?y)", 2, ""},
   };
   for (const MatchCase& c : cases) {
     varl* vl = mkvlist();
@@ -168,6 +172,15 @@ TEST_F(MatchTest, BindingsOfTheDataAreGlobalAndMarked) {
   ASSERT_NE(x->value, nullptr);
   EXPECT_EQ(x->value->Typ, T_VAR);
   EXPECT_EQ(x->value->lenge, kGlobalMark) << "a caller's variable inside a bound value";
+  // The same for a variable inside a list that a parameter takes.
+  varl* vl = mkvlist();
+  ASSERT_EQ(match(seq("((f ?r))"), seq("(?y)"), vl, caller_, &sp_), 0);
+  Binding* y = binding_named(vl, "?y");
+  ASSERT_NE(y, nullptr);
+  EXPECT_EQ(y->flag, kBindOrdinary);
+  ASSERT_TRUE(y->value != nullptr && y->value->Typ == T_LIST);
+  EXPECT_EQ(sub_of(y->value)->next->lenge, kGlobalMark);
+  release_varl(vl);
 }
 
 TEST_F(MatchTest, FailedMatchLeavesTheTargetUntouched) {

@@ -115,6 +115,9 @@ struct SendState {
   Val* args = nullptr;      // evaluated arguments, null for none
   std::string obj_name, obj_world;  // the object searched first
   int32_t obj_handle = 0;  // its record's handle, a lookup hint for refer_to (0: none)
+  // The record refer_to answered for the receiver's name, until anything is evaluated (null for
+  // a system object, and for an alias, whose record refer_to would follow further).
+  sob* obj_fresh = nullptr;
   std::string vas_name, vas_world;
   std::string plain_name;  // the receiver's name when it was given without a world
   bool vas_from_slot = false;
@@ -370,6 +373,7 @@ int choose_object(SendState& st, Val* receiver_expr, bool literal, Ctx& cx) {
   st.receiver = cell;
   st.self = cell;
   st.traced = g.trace_on && (s->flags & kObjTraced);
+  if (!(s->flags & kObjAlias)) st.obj_fresh = s;
   return 0;
 }
 
@@ -386,7 +390,10 @@ int choose_viewed_as(SendState& st, Ctx& cx) {
     }
   } else if (!(st.options & kSendOnlySelf)) {
     int status = 0;
-    sob* s = refer_to(st.obj_name.c_str(), st.obj_world.c_str(), st.obj_handle, 0, 0, &status);
+    // Nothing ran since choose_object: its record is the one refer_to would answer again.
+    sob* s = st.obj_fresh != nullptr
+                 ? st.obj_fresh
+                 : refer_to(st.obj_name.c_str(), st.obj_world.c_str(), st.obj_handle, 0, 0, &status);
     PropValue pv;
     if (s != nullptr && getprop(nullptr, s, kKindSlot, ".vas", 0, false, 0, 0, &pv) == kPropFound &&
         pv.second != nullptr && is_name_like(pv.second) && pv.second->tep != nullptr) {
@@ -497,6 +504,7 @@ int method_send(Val** result, SendParts& parts, Val* selector, Val* arguments, B
   if (rc == 1) return 1;
   if (rc == 2) return nil();
   rc = choose_viewed_as(st, cx);
+  st.obj_fresh = nullptr;  // the arguments are evaluated next
   if (rc == 1) return 1;
   if (rc == 2) return nil();
   if (arguments != nullptr) {

@@ -16,3 +16,6 @@
 # Every body expression runs in every pass.
 (`?i is: 0) (`?s is: 0) ((?i <: 4) while: (`?i +1:) (`?s +=: ?i)) ?s
 => 0 0 10 10
+# A break at the head of the body ends with the last value of the pass before.
+(`?i is: 0) ((?i <: 9) while: ((?i ==: 3) if: then: break) (`?i +1:) (?i *: 10))
+=> 0 30

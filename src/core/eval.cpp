@@ -36,15 +36,21 @@ bool lies_in_block(const Val* value, const Block* b) {
   return n > 0;
 }
 
-// A copy of one cell as copy_cell (or, with `share`, share_copy) makes it, with numbers, the
-// commonest literal and variable value, copied directly.
+// A copy of one cell as copy_cell (or, with `share`, share_copy) makes it, with numbers (the
+// commonest literal and variable value) and variable cells (backquoted targets) copied directly.
 Val* copy_one_cell(const Val* v, spkette* sp, bool share) {
-  if (!is_number_type(v->Typ)) return share ? share_copy(v, v->next, sp, false) : copy_cell(v, sp);
-  Val* c = nodtnod(0, 4, sp);
+  bool number = is_number_type(v->Typ);
+  if (!number && v->Typ != T_VAR) return share ? share_copy(v, v->next, sp, false) : copy_cell(v, sp);
+  Val* c = nodtnod(0, number ? 4 : 0, sp);
   if (c == nullptr) return nullptr;
-  std::memcpy(c->tep, v->tep, 4);
+  if (number) {
+    std::memcpy(c->tep, v->tep, 4);
+    c->lenge = 4;
+  } else {
+    c->tep = v->tep;  // the interned name entry is shared
+    c->lenge = v->lenge;
+  }
   c->Typ = v->Typ;
-  c->lenge = 4;
   return c;
 }
 
@@ -199,7 +205,7 @@ Val* eval_list_hooked(Val* list, Block* mark, Ctx& cx) {
 
 bool message_trace_on() { return g.trace_on; }
 
-Val* true_value(spkette* sp) { return new_text(T_NAME, "TRUE", sp); }
+Val* true_value(spkette* sp) { return new_text_n(T_NAME, "TRUE", 4, sp); }
 
 int make_nil_result(Val** result, Block* mark, Ctx& cx) {
   Block* before = cx.sp->current;
@@ -256,9 +262,13 @@ Val* evaluate(Val* expr, Ctx& cx) {
       result = items == nullptr ? nullptr : new_list(items, cx.sp);
       break;
     }
-    case T_QUOTE:
-      result = copy_value(sub_of(e), nullptr, cx.sp, false);
+    case T_QUOTE: {
+      const Val* quoted = sub_of(e);
+      result = quoted != nullptr && quoted->next == nullptr && !is_one(quoted)
+                   ? copy_one_cell(quoted, cx.sp, false)
+                   : copy_value(quoted, nullptr, cx.sp, false);
       break;
+    }
     default:
       result = copy_one_cell(e, cx.sp, false);
       break;

@@ -340,6 +340,13 @@ int run_holders(SendState& st, Ctx& cx, bool with_vas, std::vector<std::string>*
   }
 }
 
+// True when `text` is "name/world" of the record.
+bool names_in_full(const char* text, const sob* s) {
+  std::size_t n = std::strlen(s->name);
+  return std::strncmp(text, s->name, n) == 0 && text[n] == '/' &&
+         std::strcmp(text + n + 1, s->world) == 0;
+}
+
 // Resolves the receiver value to the object searched first. 0 ok, 2 no object (NIL).
 int choose_object(SendState& st, Val* receiver_expr, bool literal, Ctx& cx) {
   std::string sys = system_object_for(st.receiver, literal);
@@ -358,9 +365,18 @@ int choose_object(SendState& st, Val* receiver_expr, bool literal, Ctx& cx) {
   if (s == nullptr) return 2;
   st.obj_name = s->name;
   st.obj_world = s->world;
-  std::string full = id_of(s->name, s->world);
-  Val* cell = new_text(T_NAME, full.c_str(), cx.sp);
-  if (cell == nullptr) return 1;
+  // The receiver value is a cell of its own (evaluated or copied): when it names the object in
+  // full already, it becomes the object's cell itself instead of a new one with the same text.
+  Val* cell = nullptr;
+  if (names_in_full(text_of(v), s)) {
+    cell = st.receiver;
+    cell->Typ = T_NAME;
+    cell->lenge = static_cast<uint8_t>(std::strlen(text_of(cell)) + 1);
+  } else {
+    std::string full = id_of(s->name, s->world);
+    cell = new_text(T_NAME, full.c_str(), cx.sp);
+    if (cell == nullptr) return 1;
+  }
   int32_t handle = cache_handle(s);
   st.obj_handle = handle;
   if (handle != 0) {

@@ -324,13 +324,13 @@ int getprop(PropertyNode** pos, sob* s, int kind, const char* name, uint16_t acc
   if (list == nullptr) return kPropNotFound;
   char key[kNameBuffer];
   cut_name(name, key);
-  bool private_applies = !(is_owner(s) || is_receiver(s));
   PropertyNode* n = prop_find(s, kind, key, pos != nullptr ? *pos : nullptr);
   if (n == nullptr) {
     if (report) err_print(140, {kind_word(kind), key, s->name, "/", s->world});
     return kPropNotFound;
   }
-  bool is_private = (n->flags & kPropPrivate) && private_applies;
+  // Only a private property asks who is running.
+  bool is_private = (n->flags & kPropPrivate) && !(is_owner(s) || is_receiver(s));
   if ((n->flags & access_mask) || is_private) {
     if (report && g.error_report) {
       bool slot = kind == kKindSlot;

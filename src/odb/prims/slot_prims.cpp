@@ -540,7 +540,8 @@ int prim_put_value(int variant, Val** result, Val* receiver, Val* selector, Ctx&
       PropValue pv;
       if (getprop(nullptr, h, kKindSlot, name.c_str(), kPropReadProtected, false, 0, 0, &pv) != kPropFound)
         return false;
-      Val* def = pv.first != nullptr ? copy_value(pv.first, nullptr, cx.sp, false) : nullptr;
+      // Only a computation runs (and may change the holder under itself): only it is copied.
+      Val* def = is_computation(pv.first) ? copy_value(pv.first, nullptr, cx.sp, false) : pv.first;
       int level = w.all ? ++g.undo_level : 0;
       Val* out = nullptr;
       sob* me = cache_lookup(who, where);

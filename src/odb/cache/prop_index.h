@@ -22,15 +22,14 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "core/text_hash.h"
+
 namespace quarn {
 
 struct PropertyNode;
 struct sob;
 
-struct PropNameHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-};
+using PropNameHash = TextHash;
 
 struct PropIndex {
   struct Entry {

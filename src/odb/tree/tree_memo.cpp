@@ -117,11 +117,13 @@ bool tree_memo_answer(TreeRequest& r, std::string* key) {
   k.add_text(r.name2);
   k.add_text(r.world2);
   if (k.full) return false;
-  key->assign(k.text, k.n);
   Memo& m = memo();
-  if (m.filled_in != m.generation) return false;
-  auto it = m.answers.find(std::string_view(*key));
-  if (it == m.answers.end()) return false;
+  auto it = m.filled_in == m.generation ? m.answers.find(std::string_view(k.text, k.n))
+                                        : m.answers.end();
+  if (it == m.answers.end()) {
+    key->assign(k.text, k.n);  // for tree_memo_note, which remembers the answer
+    return false;
+  }
   const Answer& a = it->second;
   r.code = a.code;
   r.result = a.result;

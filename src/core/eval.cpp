@@ -145,10 +145,18 @@ Val* eval_chained(Val* elements, Block* mark, Ctx& cx) {
   return rc == 0 ? result : nullptr;
 }
 
-bool has_name(const Val* elements, const char* text) {
-  for (const Val* c = elements; c != nullptr; c = c->next)
-    if (is_name(c, text)) return true;
-  return false;
+// The list-level operator among the elements: ';' when a `;` occurs, else ',' when a `,` occurs,
+// else 0. One pass that looks at the first two bytes of the names only.
+char list_operator(const Val* elements) {
+  char found = 0;
+  for (const Val* c = elements; c != nullptr; c = c->next) {
+    if (!is_name_like(c) || c->tep == nullptr) continue;
+    const char* t = text_of(c);
+    if ((t[0] != ';' && t[0] != ',') || t[1] != '\0') continue;
+    if (t[0] == ';') return ';';
+    found = ',';
+  }
+  return found;
 }
 
 // `(e1 , e2 , e3)`: the elements before each `,` and the last one, in order.
@@ -184,8 +192,9 @@ Val* eval_sequence(Val* elements, Block* mark, Ctx& cx) {
 Val* eval_list(Val* list, Block* mark, Ctx& cx) {
   Val* elements = sub_of(list);
   if (elements == nullptr) return new_nil(cx.sp);
-  if (has_name(elements, ";")) return eval_chained(elements, mark, cx);
-  if (has_name(elements, ",")) return eval_sequence(elements, mark, cx);
+  char op = list_operator(elements);
+  if (op == ';') return eval_chained(elements, mark, cx);
+  if (op == ',') return eval_sequence(elements, mark, cx);
   Val* result = nullptr;
   ++g.msg_depth;
   int rc = send(&result, elements, mark, cx);

@@ -404,12 +404,89 @@ bool names_variable(const Val* recv) {
   return is_named_cell(recv) && !receiver_number(recv, &ignored);
 }
 
+// ---- Operands read in place ------------------------------------------------------------------
+
+// The number an operand expression stands for without being evaluated: a number written in the
+// message, or the single number a variable read with `?` is bound to (the cell the evaluator
+// would copy). Null for anything else, which is evaluated. This group only reads its operands, so
+// the cell itself serves: it is never kept, linked into a chain or changed.
+Val* number_in_place(Val* e, varl* vl) {
+  if (is_number_type(e->Typ)) return e->tep != nullptr ? e : nullptr;
+  if (e->Typ != T_VAR || e->tep == nullptr || vl == nullptr) return nullptr;
+  if (var_ref_of_cell_text(text_of(e)).form == VarForm::Star) return nullptr;
+  const Binding* b = lookup_variable(vl, e);
+  if (b == nullptr || b->form == VarForm::Star) return nullptr;
+  Val* v = b->value;
+  return v != nullptr && v->next == nullptr && is_number_type(v->Typ) && v->tep != nullptr ? v : nullptr;
+}
+
+// True when reading the operand runs nothing that could change another operand: a number, or a
+// bound variable (an unbound one reads a slot through a message).
+bool reads_without_running(const Val* e, varl* vl) {
+  if (is_number_type(e->Typ)) return true;
+  return e->Typ == T_VAR && e->tep != nullptr && vl != nullptr && lookup_variable(vl, e) != nullptr;
+}
+
+enum class Operands { Unusual, Failed, Ready };
+
+// The receiver and the argument chain as eval_message_parts gives them, for a message with one
+// argument or none, with numbers read in place (number_in_place). The receiver is read in place
+// only when nothing runs between that and its use; as a cell of the message it is followed by
+// the selector, so it is seen through `alone`, a cell of the caller's with its type and payload
+// and no successor. Unusual, having evaluated nothing, for any other message, and while a trace
+// that would show the evaluation is on.
+Operands operands_in_place(Val* receiver, Val* selector, Val** recv, Val** args, Val* alone,
+                           Ctx& cx) {
+  if (g.trace_on || g.internal_trace || g_abort || receiver == nullptr) return Operands::Unusual;
+  Val* a = selector->next;
+  if (receiver->Typ == T_COMMENT || (a != nullptr && (a->Typ == T_COMMENT || a->next != nullptr)))
+    return Operands::Unusual;
+  if (stack_exhausted()) return Operands::Unusual;
+  Val* r = nullptr;
+  if (a == nullptr || reads_without_running(a, cx.vl)) r = number_in_place(receiver, cx.vl);
+  if (r != nullptr) {
+    *alone = Val{nullptr, r->tep, r->Typ, r->lenge};
+    r = alone;
+  } else {
+    r = evaluate(receiver, cx);
+  }
+  if (r == nullptr) return Operands::Failed;
+  if (is_name_like(r) && r->tep != nullptr)
+    copy_cut(g.current_receiver, sizeof g.current_receiver, text_of(r));
+  else
+    g.current_receiver[0] = '\0';
+  Val* v = one_value();
+  if (a != nullptr) {
+    v = number_in_place(a, cx.vl);
+    if (v == nullptr) v = evaluate(a, cx);
+    if (v == nullptr) return Operands::Failed;
+  }
+  if (cx.pos != nullptr) *cx.pos = cx.sp->current;
+  *recv = r;
+  *args = v;
+  return Operands::Ready;
+}
+
+// The operands of a message of this group: read in place where possible, else evaluated by
+// eval_message_parts. Null on failure. `alone` (see operands_in_place) must live as long as the
+// operands are used.
+Val* operands(Val* receiver, Val* selector, Val** recv, Val* alone, Ctx& cx) {
+  Val* args = nullptr;
+  switch (operands_in_place(receiver, selector, recv, &args, alone, cx)) {
+    case Operands::Ready: return args;
+    case Operands::Failed: return nullptr;
+    case Operands::Unusual: break;
+  }
+  return eval_message_parts(recv, receiver, selector, cx);
+}
+
 // ---- The arithmetic group -------------------------------------------------------------------
 
 int arith_prim(int variant, Val** result, Val* receiver, Val* selector, Ctx& cx) {
   if (message_trace_on()) g.argtrace = 1;
   Val* recv = nullptr;
-  Val* args = eval_message_parts(&recv, receiver, selector, cx);
+  Val alone{};
+  Val* args = operands(receiver, selector, &recv, &alone, cx);
   if (args == nullptr) return PRIM_FAIL;
   if (recv == nullptr || is_one(recv) || chain_length(recv) != 1) return give_nil(result, cx);
 
@@ -486,7 +563,8 @@ bool relation_holds(CmpOp op, const Val* a, const Val* b) {
 int compare_prim(int variant, Val** result, Val* receiver, Val* selector, Ctx& cx) {
   if (message_trace_on()) g.argtrace = 1;
   Val* recv = nullptr;
-  Val* args = eval_message_parts(&recv, receiver, selector, cx);
+  Val alone{};
+  Val* args = operands(receiver, selector, &recv, &alone, cx);
   if (args == nullptr) return PRIM_FAIL;
   if (is_one(recv)) recv = nullptr;
   Val* arg = is_one(args) ? nullptr : args;

@@ -84,7 +84,8 @@ Val* read_binding(const Binding* b, VarForm read_as, varl* vl, spkette* sp) {
   bool star_read = read_as == VarForm::Star;
   switch (b->form) {
     case VarForm::Plain:
-      return star_read ? elements_of(value, sp) : share_copy(value, nullptr, sp, false);
+      if (star_read) return elements_of(value, sp);
+      return value->next == nullptr ? copy_one_cell(value, sp, true) : share_copy(value, nullptr, sp, false);
     case VarForm::Question:
       if (star_read) return elements_of(value, sp);
       return value->next != nullptr ? new_nil(sp) : copy_one_cell(value, sp, true);

@@ -19,3 +19,6 @@
 => 6
 (2.5 -1:)
 => 1.5
+# The receiver's value is taken before the argument runs, even when the argument changes it.
+(`?i is: 5) (?i -: (`?i +1:)) (?i <: (`?i +1:)) (?i +: ?i)
+=> 5 -1 TRUE 14

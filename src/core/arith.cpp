@@ -443,7 +443,13 @@ Operands operands_in_place(Val* receiver, Val* selector, Val** recv, Val** args,
     return Operands::Unusual;
   if (stack_exhausted()) return Operands::Unusual;
   Val* r = nullptr;
-  if (a == nullptr || reads_without_running(a, cx.vl)) r = number_in_place(receiver, cx.vl);
+  if (a == nullptr || reads_without_running(a, cx.vl)) {
+    r = number_in_place(receiver, cx.vl);
+    // A backquoted variable (the target of an update such as `(`?i +1:)`) is its own value.
+    if (r == nullptr && receiver->Typ == T_QUOTE && receiver->tep != nullptr &&
+        sub_of(receiver)->Typ == T_VAR && sub_of(receiver)->next == nullptr)
+      r = sub_of(receiver);
+  }
   if (r != nullptr) {
     *alone = Val{nullptr, r->tep, r->Typ, r->lenge};
     r = alone;

@@ -378,31 +378,45 @@ int prim_loop(int, Val** result, Val* receiver, Val* selector, Ctx& cx) {
   VarRef ref = var_ref_of_cell_text(text_of(args));
   Binding* b = new_binding_ref(cx.vl, ref);
   if (b == nullptr) return PRIM_FAIL;
-  Carry last;
+  // Each pass runs in a scratch pool of its own; the two pools take turns, so the value of the
+  // last pass is still in its pool when the loop ends and only that one is copied out. A pass's
+  // pool keeps only its value (keep_only), so two of them hold no more than one pass did.
+  spkette passes[2] = {{nullptr, nullptr, nullptr, 0, kScratchPool, nullptr},
+                       {nullptr, nullptr, nullptr, 0, kScratchPool, nullptr}};
+  Val* last = nullptr;
+  int turn = 0;
   int rc = PRIM_DONE;
   for (Val* e = elements; e != nullptr; e = e->next) {
     if (g_abort || set_binding_value(cx.vl, b, e, e->next) != 0) {
       rc = PRIM_FAIL;
       break;
     }
-    spkette iteration{nullptr, nullptr, nullptr, 0, kScratchPool, nullptr};
+    spkette& iteration = passes[turn];
+    release_pool(&iteration);  // the pass before the last one
     EvalRec er;
     Block* pos = nullptr;
     Ctx inner{cx.vl, &er, &pos, &iteration};
-    Val* v = evaluate(body, inner);
-    bool ok = v != nullptr && last.set(v);
-    if (ok) trace_value("Arg", v);
-    bool stop = !ok || is_break(v);
-    release_pool(&iteration);
-    if (!ok) {
+    Block* start = pool_mark(&iteration);
+    Val* v = start == nullptr ? nullptr : keep_only(evaluate(body, inner), start, inner);
+    if (v == nullptr) {
       rc = PRIM_FAIL;
       break;
     }
-    if (stop) break;
+    last = v;
+    trace_value("Arg", v);
+    if (is_break(v)) break;
+    turn = 1 - turn;
   }
   remove_binding(cx.vl, b);
+  Val* value = nullptr;
+  if (rc == PRIM_DONE) {
+    value = last == nullptr ? new_nil(cx.sp) : copy_value(last, nullptr, cx.sp, true);
+    if (value == nullptr) rc = PRIM_FAIL;
+  }
+  release_pool(&passes[0]);
+  release_pool(&passes[1]);
   if (rc != PRIM_DONE) return rc;
-  return done(result, last.take(cx.sp));
+  return done(result, value);
 }
 
 }  // namespace

@@ -406,25 +406,28 @@ bool names_variable(const Val* recv) {
 
 // ---- Operands read in place ------------------------------------------------------------------
 
+// The binding a variable operand reads (the evaluator's lookup), or null for anything else.
+const Binding* operand_binding(const Val* e, varl* vl) {
+  if (e->Typ != T_VAR || e->tep == nullptr || vl == nullptr) return nullptr;
+  return lookup_variable(vl, e);
+}
+
+// The number cell the evaluator would copy for variable `e` read through binding `b`: the single
+// number a `?` variable (or a plain binding read as one) is bound to. Null for anything else.
+Val* bound_number(const Binding* b, const Val* e) {
+  if (b == nullptr || b->form == VarForm::Star) return nullptr;
+  if (var_ref_of_cell_text(text_of(e)).form == VarForm::Star) return nullptr;
+  Val* v = b->value;
+  return v != nullptr && v->next == nullptr && is_number_type(v->Typ) && v->tep != nullptr ? v : nullptr;
+}
+
 // The number an operand expression stands for without being evaluated: a number written in the
 // message, or the single number a variable read with `?` is bound to (the cell the evaluator
 // would copy). Null for anything else, which is evaluated. This group only reads its operands, so
 // the cell itself serves: it is never kept, linked into a chain or changed.
 Val* number_in_place(Val* e, varl* vl) {
   if (is_number_type(e->Typ)) return e->tep != nullptr ? e : nullptr;
-  if (e->Typ != T_VAR || e->tep == nullptr || vl == nullptr) return nullptr;
-  if (var_ref_of_cell_text(text_of(e)).form == VarForm::Star) return nullptr;
-  const Binding* b = lookup_variable(vl, e);
-  if (b == nullptr || b->form == VarForm::Star) return nullptr;
-  Val* v = b->value;
-  return v != nullptr && v->next == nullptr && is_number_type(v->Typ) && v->tep != nullptr ? v : nullptr;
-}
-
-// True when reading the operand runs nothing that could change another operand: a number, or a
-// bound variable (an unbound one reads a slot through a message).
-bool reads_without_running(const Val* e, varl* vl) {
-  if (is_number_type(e->Typ)) return true;
-  return e->Typ == T_VAR && e->tep != nullptr && vl != nullptr && lookup_variable(vl, e) != nullptr;
+  return bound_number(operand_binding(e, vl), e);
 }
 
 enum class Operands { Unusual, Failed, Ready };
@@ -442,14 +445,19 @@ Operands operands_in_place(Val* receiver, Val* selector, Val** recv, Val** args,
   if (receiver->Typ == T_COMMENT || (a != nullptr && (a->Typ == T_COMMENT || a->next != nullptr)))
     return Operands::Unusual;
   if (stack_exhausted()) return Operands::Unusual;
+  // The argument reads without running anything when it is a number or a bound variable (an
+  // unbound one reads a slot through a message).
+  const Binding* arg_binding = a != nullptr ? operand_binding(a, cx.vl) : nullptr;
+  bool arg_runs_nothing = a == nullptr || is_number_type(a->Typ) || arg_binding != nullptr;
   Val* r = nullptr;
-  if (a == nullptr || reads_without_running(a, cx.vl)) {
+  if (arg_runs_nothing) {
     r = number_in_place(receiver, cx.vl);
     // A backquoted variable (the target of an update such as `(`?i +1:)`) is its own value.
     if (r == nullptr && receiver->Typ == T_QUOTE && receiver->tep != nullptr &&
         sub_of(receiver)->Typ == T_VAR && sub_of(receiver)->next == nullptr)
       r = sub_of(receiver);
   }
+  bool ran = r == nullptr;
   if (r != nullptr) {
     *alone = Val{nullptr, r->tep, r->Typ, r->lenge};
     r = alone;
@@ -463,7 +471,11 @@ Operands operands_in_place(Val* receiver, Val* selector, Val** recv, Val** args,
     g.current_receiver[0] = '\0';
   Val* v = one_value();
   if (a != nullptr) {
-    v = number_in_place(a, cx.vl);
+    // What the receiver ran may have bound the variable anew: then it is looked up again.
+    if (is_number_type(a->Typ))
+      v = a->tep != nullptr ? a : nullptr;
+    else
+      v = bound_number(ran ? operand_binding(a, cx.vl) : arg_binding, a);
     if (v == nullptr) v = evaluate(a, cx);
     if (v == nullptr) return Operands::Failed;
   }

@@ -246,7 +246,6 @@ Binding* lookup_variable(varl* vl, const Val* cell) {
   if (vl == nullptr) return nullptr;
   VarRef ref = var_ref_of_cell_text(text_of(cell));
   bool global_cell = cell->lenge == kGlobalMark;
-  Binding* plain_match = nullptr;
   Binding* plain_fallback = nullptr;
   Binding* prefixed_match = nullptr;
   Binding* prefixed_fallback = nullptr;
@@ -255,10 +254,9 @@ Binding* lookup_variable(varl* vl, const Val* cell) {
     if (b->entry != ref.entry) continue;
     bool global = b->flag == kBindGlobal;
     if (b->form == VarForm::Plain && !anonymous) {
-      if (plain_match != nullptr) continue;
-      if (global == global_cell)
-        plain_match = b;
-      else if (global && plain_fallback == nullptr)
+      // The first plain match wins over everything else: no need to look further.
+      if (global == global_cell) return b;
+      if (global && plain_fallback == nullptr)
         plain_fallback = b;
     } else if (b->form != VarForm::Plain) {
       if (anonymous && b->form != VarForm::Star) continue;
@@ -269,7 +267,6 @@ Binding* lookup_variable(varl* vl, const Val* cell) {
         prefixed_fallback = b;
     }
   }
-  if (plain_match != nullptr) return plain_match;
   if (prefixed_match != nullptr) return prefixed_match;
   if (plain_fallback != nullptr) return plain_fallback;
   return prefixed_fallback;

@@ -416,7 +416,7 @@ const Binding* operand_binding(const Val* e, varl* vl) {
 // number a `?` variable (or a plain binding read as one) is bound to. Null for anything else.
 Val* bound_number(const Binding* b, const Val* e) {
   if (b == nullptr || b->form == VarForm::Star) return nullptr;
-  if (var_ref_of_cell_text(text_of(e)).form == VarForm::Star) return nullptr;
+  if (text_of(e)[0] == '*') return nullptr;  // read as `*`
   Val* v = b->value;
   return v != nullptr && v->next == nullptr && is_number_type(v->Typ) && v->tep != nullptr ? v : nullptr;
 }

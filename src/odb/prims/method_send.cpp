@@ -47,7 +47,8 @@ bool selector_text(const Val* sel, std::string* out) {
 }
 
 // The in-use marks of the objects a send touched, put back by name (a body may have deleted
-// or swapped an object, so no pointer is kept across it).
+// or swapped an object, so no record pointer is kept across it). The names are the caller's
+// texts, which stay put until the marks are put back.
 class InUseMarks {
  public:
   InUseMarks() = default;
@@ -57,10 +58,11 @@ class InUseMarks {
     for (auto it = more_.rbegin(); it != more_.rend(); ++it) put_back(*it);
     for (int i = count_ - 1; i >= 0; --i) put_back(inline_[i]);
   }
-  void mark(sob* s) {
+  // REQUIRES: `name` and `world` are the record's, and outlive this object.
+  void mark(sob* s, const char* name, const char* world) {
     Mark m;
-    copy_cut(m.name, sizeof m.name, s->name);
-    copy_cut(m.world, sizeof m.world, s->world);
+    m.name = name;
+    m.world = world;
     m.was = in_use(s);
     if (count_ < kInline) inline_[count_++] = m;
     else more_.push_back(m);
@@ -69,8 +71,8 @@ class InUseMarks {
 
  private:
   struct Mark {
-    char name[kNameBuffer];
-    char world[kWorldBuffer];
+    const char* name;
+    const char* world;
     bool was;
   };
   static void put_back(const Mark& m) {
@@ -217,8 +219,9 @@ Attempt attempt_holder(SendState& st, const char* hname, const char* hworld, boo
   }
   method_entered(oname, oworld, st.key.c_str(), body);
   InUseMarks marks;
-  if (sob* r = cache_lookup(st.obj_name.c_str(), st.obj_world.c_str())) marks.mark(r);
-  marks.mark(owner);
+  if (sob* r = cache_lookup(st.obj_name.c_str(), st.obj_world.c_str()))
+    marks.mark(r, st.obj_name.c_str(), st.obj_world.c_str());
+  marks.mark(owner, oname, oworld);
   varl* vl = mkvlist();
   if (vl == nullptr) return Attempt::kFail;
   Binding* self = new_binding_ref(vl, {self_entry(), VarForm::Plain});

@@ -88,23 +88,35 @@ class InUseMarks {
 };
 
 // The running method's receiver and owner, restored on every path out.
+// A method that runs on the receiver and owner of the one running already (a recursion) finds
+// the record as it needs it: nothing is saved or written then. Only scopes write the record, and
+// each puts back what it found, so it is that again when this scope ends.
 class MethodScope {
  public:
-  MethodScope(const char* rname, const char* rworld, const char* oname, const char* oworld)
-      : saved_(current_method()) {
+  MethodScope(const char* rname, const char* rworld, const char* oname, const char* oworld) {
     CurrentMethod& m = current_method();
+    if (m.running && same(m.receiver, rname) && same(m.receiver_world, rworld) &&
+        same(m.owner, oname) && same(m.owner_world, oworld))
+      return;
+    saved_ = m;
+    changed_ = true;
     m.running = true;
     copy_cut(m.receiver, sizeof m.receiver, rname);
     copy_cut(m.receiver_world, sizeof m.receiver_world, rworld);
     copy_cut(m.owner, sizeof m.owner, oname);
     copy_cut(m.owner_world, sizeof m.owner_world, oworld);
   }
-  ~MethodScope() { current_method() = saved_; }
+  ~MethodScope() {
+    if (changed_) current_method() = saved_;
+  }
   MethodScope(const MethodScope&) = delete;
   MethodScope& operator=(const MethodScope&) = delete;
 
  private:
+  // A name too long for the record's buffer compares unequal and is written (cut) as before.
+  static bool same(const char* held, const char* name) { return std::strcmp(held, name) == 0; }
   CurrentMethod saved_;
+  bool changed_ = false;
 };
 
 enum class Attempt { kFail, kNoMatch, kNil, kValue };

@@ -410,7 +410,7 @@ int prim_loop(int, Val** result, Val* receiver, Val* selector, Ctx& cx) {
   remove_binding(cx.vl, b);
   Val* value = nullptr;
   if (rc == PRIM_DONE) {
-    value = last == nullptr ? new_nil(cx.sp) : copy_value(last, nullptr, cx.sp, true);
+    value = last == nullptr ? new_nil(cx.sp) : share_copy(last, nullptr, cx.sp, true);
     if (value == nullptr) rc = PRIM_FAIL;
   }
   release_pool(&passes[0]);

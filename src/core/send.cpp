@@ -7,11 +7,19 @@
 #include "core/printer.h"
 #include "core/varl.h"
 #include "core/catalogue.h"
+#include "core/debugger.h"
 
 namespace quarn {
 namespace {
 
 MethodSendHook method_hook = nullptr;
+SlotReadHook slot_read_hook = nullptr;
+
+// The traces and the debugger see the gv: message itself: the direct read is for untraced runs.
+bool direct_slot_read_allowed() {
+  return slot_read_hook != nullptr && !g.trace_on && !g.internal_trace && !g.prim_trace &&
+         g_debug.state == kDebugOff;
+}
 
 int nil_result(Val** result, Block* mark, Ctx& cx) { return make_nil_result(result, mark, cx); }
 
@@ -118,6 +126,8 @@ int send_to_method(Val** result, MessageParts& parts, Val* selector, Block* mark
 
 void set_method_send_hook(MethodSendHook hook) { method_hook = hook; }
 
+void set_slot_read_hook(SlotReadHook hook) { slot_read_hook = hook; }
+
 void report_closed_database() { std::printf("Activate TAVI Browser and select a base!\n"); }
 
 int send(Val** result, Val* elements, Block* mark, Ctx& cx) {
@@ -166,6 +176,12 @@ int send(Val** result, Val* elements, Block* mark, Ctx& cx) {
 
 Val* send_slot_request(const char* receiver, const char* slot_name, Ctx& cx) {
   spkette* sp = cx.sp;
+  if (direct_slot_read_allowed()) {
+    Val* result = nullptr;
+    int rc = slot_read_hook(&result, receiver, slot_name, pool_mark(sp), cx);
+    if (rc == 0) return result;
+    if (rc == 1) return nullptr;
+  }
   Val* recv = new_text(T_NAME, receiver, sp);
   Val* sel = new_text(T_PRIM + 11, "gv:", sp);
   Val* name = new_text(T_NAME, slot_name, sp);

@@ -44,6 +44,15 @@ void set_method_send_hook(MethodSendHook hook);
 // `(receiver gv: name)`: the slot value used for unbound variables; null on failure.
 Val* send_slot_request(const char* receiver, const char* slot_name, Ctx& cx);
 
+// A direct read of that slot, provided by the object database: the answer of the gv: message
+// without building and dispatching it. Answers kSlotReadDeclined, before it has done anything,
+// where only the message gives the exact behaviour; else 0 with *result (kept behind `mark`,
+// as the message's result would be) or 1 on failure. Asked only while no trace is on.
+inline constexpr int kSlotReadDeclined = -1;
+using SlotReadHook = int (*)(Val** result, const char* receiver, const char* slot_name,
+                             Block* mark, Ctx& cx);
+void set_slot_read_hook(SlotReadHook hook);
+
 // Prints the closed-database answer.
 void report_closed_database();
 

@@ -9,6 +9,7 @@
 #include "core/eval.h"
 #include "core/interp.h"
 #include "core/prims.h"
+#include "core/send.h"
 #include "core/varl.h"
 #include "core/varnames.h"
 #include "core/catalogue.h"
@@ -377,12 +378,9 @@ bool slot_value(sob* s, const char* name, Val** value, bool report_refusal) {
   return true;
 }
 
-int prim_get_value(int variant, Val** result, Val* receiver, Val* selector, Ctx& cx) {
-  if (g.trace_on) g.argtrace = 0;
-  Val* recv = nullptr;
-  Val* args = eval_message_parts(&recv, receiver, selector, cx);
-  if (g.trace_on) g.argtrace = 1;
-  if (args == nullptr) return PRIM_FAIL;
+// gv: and its variants once the receiver `recv` and the arguments `args` are evaluated (the
+// selector only gives a result pattern written after the slot name).
+int get_value_of(int variant, Val** result, Val* recv, Val* args, Val* selector, Ctx& cx) {
   if (!g.odb_open) return closed_database(result, cx);
   Cells a = cells_of(args);
   sob* s = object_arg(recv, kWorldReadMask, kObjReadMask);
@@ -478,6 +476,44 @@ int prim_get_value(int variant, Val** result, Val* receiver, Val* selector, Ctx&
     value = v;
   }
   return give_bound(result, value, targets, cx);
+}
+
+int prim_get_value(int variant, Val** result, Val* receiver, Val* selector, Ctx& cx) {
+  if (g.trace_on) g.argtrace = 0;
+  Val* recv = nullptr;
+  Val* args = eval_message_parts(&recv, receiver, selector, cx);
+  if (g.trace_on) g.argtrace = 1;
+  if (args == nullptr) return PRIM_FAIL;
+  return get_value_of(variant, result, recv, args, selector, cx);
+}
+
+// `(receiver gv: slot)` for an unbound variable, without the message: the steps of the send and
+// of prim_get_value that can change the answer, in their order. Declines a slot name that the
+// message would read as a search word ("VAS", `!letters`), and the checks that the evaluation
+// of the receiver would make, so that the message answers those as it always has.
+int read_receiver_slot(Val** result, const char* receiver, const char* slot_name, Block* mark,
+                       Ctx& cx) {
+  if (mark == nullptr || g_abort || stack_exhausted() || slot_name[0] == '!' ||
+      std::strcmp(slot_name, "VAS") == 0 || tree_traced())
+    return kSlotReadDeclined;
+  // The send's housekeeping before it dispatches a primitive.
+  settle_reorganisation();
+  if (reorganise_due(cx.vl)) varlreorga(Usedvlist, nullptr);
+  Val* recv = new_text(T_NAME, receiver, cx.sp);
+  Val* name = new_text(T_NAME, slot_name, cx.sp);
+  if (recv == nullptr || name == nullptr) return 1;
+  // The receiver just evaluated for a primitive: what eval_message_parts leaves behind.
+  copy_cut(g.current_receiver, sizeof g.current_receiver, text_of(recv));
+  if (cx.pos != nullptr) *cx.pos = cx.sp->current;
+  Val* value = nullptr;
+  if (get_value_of(kGv, &value, recv, name, nullptr, cx) == PRIM_FAIL) return 1;
+  if (value == nullptr || (is_nil(value) && value->next == nullptr))
+    return make_nil_result(result, mark, cx);
+  Val* kept = keep_only(value, mark, cx);
+  if (kept == nullptr) return 1;
+  *result = kept;
+  if (cx.pos != nullptr) *cx.pos = cx.sp->current;
+  return 0;
 }
 
 // --- pv: -pv: ------------------------------------------------------------------------------
@@ -1268,6 +1304,7 @@ int prim_permit(int, Val** result, Val* receiver, Val* selector, Ctx& cx) {
 }  // namespace
 
 void register_slot_method_prims() {
+  set_slot_read_hook(read_receiver_slot);
   register_prim(11, prim_get_value, kGv);        // gv:
   register_prim(24, prim_get_value, kMinusGv);   // -gv:
   register_prim(25, prim_get_value, kGd);        // gd:

@@ -520,13 +520,15 @@ int read_receiver_slot(Val** result, const char* receiver, const char* slot_name
 
 // Stores `value` as the value of slot `name` of `s`: the tree learns the name; a new name
 // creates the slot, a known one changes it. kPutDone or a PutProp result.
-int store_slot(sob* s, const char* name, const Val* def, const Val* value) {
+// `own_found`: the caller has just found the slot as s's own (getprop answered kPropFound, and
+// nothing ran since), so the lookup here would find it again.
+int store_slot(sob* s, const char* name, const Val* def, const Val* value, bool own_found = false) {
   if ((s->flags >> 16) & kWorldWriteProtected) {
     if (world_traced(s)) std::printf("%s: write protected\n", s->world);
     return kPutRefused;
   }
   PropValue pv;
-  int own = getprop(nullptr, s, kKindSlot, name, 0, false, 0, 0, &pv);
+  int own = own_found ? kPropFound : getprop(nullptr, s, kKindSlot, name, 0, false, 0, 0, &pv);
   if (own == kPropHardError) return kPutHardError;
   // A slot the read was refused (a private slot of another object) exists all the same: the
   // change goes to PutProp, whose own checks refuse it, instead of creating a public twin.
@@ -565,6 +567,9 @@ int prim_put_value(int variant, Val** result, Val* receiver, Val* selector, Ctx&
   copy_cut(who, sizeof who, s->name);
   copy_cut(where, sizeof where, s->world);
   Val* store = value;
+  // The record that decided with its own slot, taken as it is: a definition that is no
+  // computation runs nothing, so that slot is still there for store_slot.
+  const sob* decided_by_own = nullptr;
   if (variant == 1) {
     bool decided = false;
     bool refused = false;
@@ -597,6 +602,7 @@ int prim_put_value(int variant, Val** result, Val* receiver, Val* selector, Ctx&
       decided = true;
       refused = out == nullptr;
       store = out;
+      if (h == me && !w.all && !is_computation(def)) decided_by_own = me;
       return true;
     });
     if (rc != 0) return PRIM_FAIL;
@@ -607,7 +613,7 @@ int prim_put_value(int variant, Val** result, Val* receiver, Val* selector, Ctx&
       return give_nil(result, cx);
     }
   }
-  int rc = store_slot(s, name.c_str(), nullptr, store);
+  int rc = store_slot(s, name.c_str(), nullptr, store, s == decided_by_own);
   if (rc == kPutHardError) return PRIM_FAIL;
   if (rc != kPutDone) return give_nil(result, cx);
   return give_value(result, value);

@@ -516,6 +516,8 @@ int read_receiver_slot(Val** result, const char* receiver, const char* slot_name
   return 0;
 }
 
+bool any_trace_on() { return g.trace_on || g.internal_trace || g.prim_trace || tree_traced(); }
+
 // --- pv: -pv: ------------------------------------------------------------------------------
 
 // Stores `value` as the value of slot `name` of `s`: the tree learns the name; a new name
@@ -576,7 +578,13 @@ int prim_put_value(int variant, Val** result, Val* receiver, Val* selector, Ctx&
     int options = w.options;
     int rc = visit_slot_holders(s, name.c_str(), options, w, [&](const char* hn, const char* hw) {
       int status = 0;
-      sob* h = refer_to(hn, hw, 0, 0, 0, &status);
+      // The receiver as its own holder: its record was just resolved and touched for this
+      // message, and the search since has changed nothing of it, so refer_to would only
+      // answer it again (the traces see refer_to's own requests: they keep the full path).
+      bool own = !any_trace_on() && std::strcmp(hn, who) == 0 && std::strcmp(hw, where) == 0;
+      sob* h = own ? cache_lookup(who, where) : nullptr;
+      if (h != nullptr) cache_touch(h);
+      else h = refer_to(hn, hw, 0, 0, 0, &status);
       if (h == nullptr) return false;
       PropValue pv;
       if (getprop(nullptr, h, kKindSlot, name.c_str(), kPropReadProtected, false, 0, 0, &pv) != kPropFound)
@@ -585,7 +593,7 @@ int prim_put_value(int variant, Val** result, Val* receiver, Val* selector, Ctx&
       Val* def = is_computation(pv.first) ? copy_value(pv.first, nullptr, cx.sp, false) : pv.first;
       int level = w.all ? ++g.undo_level : 0;
       Val* out = nullptr;
-      sob* me = cache_lookup(who, where);
+      sob* me = own ? h : cache_lookup(who, where);
       int arc = me == nullptr ? 1 : apply_definition(me, name.c_str(), def, value, cx, &out);
       if (w.all) {
         // Each holder's computation is an undoable step: undone when it refuses or fails.

@@ -11,6 +11,9 @@
 # The definition inherited from the father refuses -2; until D holds a value, *size is A's.
 (A as: size (* >: 2) : 3) (A new: D) (D am: grow: `?n => `((SELF pv: size (*size +: ?n)) , *size)) (D grow: -2) (D grow: 5) (A gv: size) (D gv: size)
 => size (D/W1) grow: 3 8 3 8
+# Then D holds the slot itself; A, its own holder, still refuses through its definition.
+(D grow: 1) (A am: grow: `?n => `((SELF pv: size (*size +: ?n)) , *size)) (A grow: -2) (A grow: 1) (D gv: size)
+=> 9 grow: 3 4 9
 # A default from the father, until the son holds its own value.
 (A as: z : 5) (C am: zz: => `*z) (C zz:) (C pv: z 6) (C zz:) (A gv: z)
 => z zz: 5 6 6 5

@@ -69,15 +69,26 @@ bool text_arg(const Val* v, std::string* out) {
   return false;
 }
 
+// The text of text_arg, read in place when the value holds it (every name, string or
+// selector); *buf holds the text of a number. Null where text_arg answers false.
+const char* text_arg_in_place(const Val* v, std::string* buf) {
+  if (v == nullptr || v->tep == nullptr) return nullptr;
+  int32_t t = plain_type(v->Typ);
+  if (t == T_NAME || t == T_NAME2 || t == T_STRING || is_prim_type(t))
+    return text_of(v)[0] != '\0' ? text_of(v) : nullptr;
+  return text_arg(v, buf) ? buf->c_str() : nullptr;
+}
+
 // The object a value names, looked up with the masks; null when it is missing or refused.
 sob* object_arg(const Val* v, uint32_t world_mask, uint32_t object_mask) {
-  std::string text;
-  if (!text_arg(v, &text)) {
+  std::string buf;
+  const char* text = text_arg_in_place(v, &buf);
+  if (text == nullptr) {
     err_print(14);
     return nullptr;
   }
   ObjectId id;
-  if (resolve_object_name(text.c_str(), &id) != 0) return nullptr;
+  if (resolve_object_name(text, &id) != 0) return nullptr;
   int status = 0;
   return refer_to(id.name, id.world, v->Typ, world_mask, object_mask, &status);
 }

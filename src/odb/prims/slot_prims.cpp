@@ -398,8 +398,9 @@ int get_value_of(int variant, Val** result, Val* recv, Val* args, Val* selector,
   if (s == nullptr) return give_nil(result, cx);
   SearchWords w;
   if (!read_search_words(a, s, variant == kMinusGv ? 318 : 325, 327, &w)) return give_nil(result, cx);
-  std::string name;
-  if (w.next >= a.size() || !text_arg(a[w.next], &name)) return give_nil(result, cx);
+  std::string name_buf;  // the slot name, read in place: the argument cells outlive this
+  const char* name = w.next < a.size() ? text_arg_in_place(a[w.next], &name_buf) : nullptr;
+  if (name == nullptr) return give_nil(result, cx);
   std::size_t rest = w.next + 1;
   char who[kNameBuffer], where[kWorldBuffer];  // the object, by name: bodies may swap it out
   copy_cut(who, sizeof who, s->name);
@@ -408,7 +409,7 @@ int get_value_of(int variant, Val** result, Val* recv, Val* args, Val* selector,
   bool have = false;
   if (variant != kGd) {
     Val* own = nullptr;
-    bool exists = slot_value(s, name.c_str(), &own, true);
+    bool exists = slot_value(s, name, &own, true);
     if (variant == kMinusGv && !exists) return give_nil(result, cx);
     if (exists && (variant == kMinusGv || !all_nil(own))) {
       found = own;
@@ -421,7 +422,7 @@ int get_value_of(int variant, Val** result, Val* recv, Val* args, Val* selector,
   bool overflow = false;
   if (!have) {
     auto search = [&](int options) {
-      return visit_slot_holders(s, name.c_str(), options, w, [&](const char* hn, const char* hw) {
+      return visit_slot_holders(s, name, options, w, [&](const char* hn, const char* hw) {
         if (variant == kGd && std::strcmp(hn, who) == 0 && std::strcmp(hw, where) == 0)
           return false;
         if (w.all) {
@@ -439,7 +440,7 @@ int get_value_of(int variant, Val** result, Val* recv, Val* args, Val* selector,
         Val* v = nullptr;
         // The object's own slot was read (and a refusal reported) above.
         bool self = std::strcmp(hn, who) == 0 && std::strcmp(hw, where) == 0;
-        if (h == nullptr || !slot_value(h, name.c_str(), &v, !self) || all_nil(v)) return false;
+        if (h == nullptr || !slot_value(h, name, &v, !self) || all_nil(v)) return false;
         if (g.internal_trace) std::printf("Owner %s/%s\nDefault\n", hn, hw);
         found = v;
         have = true;
@@ -572,8 +573,9 @@ int prim_put_value(int variant, Val** result, Val* receiver, Val* selector, Ctx&
   if (s == nullptr) return give_nil(result, cx);
   SearchWords w;
   if (!read_search_words(a, s, 325, 346, &w)) return give_nil(result, cx);
-  std::string name;
-  if (w.next + 1 >= a.size() || !text_arg(a[w.next], &name)) return give_nil(result, cx);
+  std::string name_buf;
+  const char* name = w.next + 1 < a.size() ? text_arg_in_place(a[w.next], &name_buf) : nullptr;
+  if (name == nullptr) return give_nil(result, cx);
   Val* value = copy_cell(a[w.next + 1], cx.sp);
   if (value == nullptr) return PRIM_FAIL;
   char who[kNameBuffer], where[kWorldBuffer];  // the object, by name: bodies may swap it out
@@ -587,7 +589,7 @@ int prim_put_value(int variant, Val** result, Val* receiver, Val* selector, Ctx&
     bool decided = false;
     bool refused = false;
     int options = w.options;
-    int rc = visit_slot_holders(s, name.c_str(), options, w, [&](const char* hn, const char* hw) {
+    int rc = visit_slot_holders(s, name, options, w, [&](const char* hn, const char* hw) {
       int status = 0;
       // The receiver as its own holder: its record was just resolved and touched for this
       // message, and the search since has changed nothing of it, so refer_to would only
@@ -598,14 +600,14 @@ int prim_put_value(int variant, Val** result, Val* receiver, Val* selector, Ctx&
       else h = refer_to(hn, hw, 0, 0, 0, &status);
       if (h == nullptr) return false;
       PropValue pv;
-      if (getprop(nullptr, h, kKindSlot, name.c_str(), kPropReadProtected, false, 0, 0, &pv) != kPropFound)
+      if (getprop(nullptr, h, kKindSlot, name, kPropReadProtected, false, 0, 0, &pv) != kPropFound)
         return false;
       // Only a computation runs (and may change the holder under itself): only it is copied.
       Val* def = is_computation(pv.first) ? copy_value(pv.first, nullptr, cx.sp, false) : pv.first;
       int level = w.all ? ++g.undo_level : 0;
       Val* out = nullptr;
       sob* me = own ? h : cache_lookup(who, where);
-      int arc = me == nullptr ? 1 : apply_definition(me, name.c_str(), def, value, cx, &out);
+      int arc = me == nullptr ? 1 : apply_definition(me, name, def, value, cx, &out);
       if (w.all) {
         // Each holder's computation is an undoable step: undone when it refuses or fails.
         int urc = (arc != 0 || out == nullptr) ? undo_attempt(level) : commit_attempt(level);
@@ -628,11 +630,11 @@ int prim_put_value(int variant, Val** result, Val* receiver, Val* selector, Ctx&
     s = cache_lookup(who, where);
     if (s == nullptr) return give_nil(result, cx);
     if (decided && refused) {
-      if (world_traced(s)) err_print(348, {name.c_str(), who, where});
+      if (world_traced(s)) err_print(348, {name, who, where});
       return give_nil(result, cx);
     }
   }
-  int rc = store_slot(s, name.c_str(), nullptr, store, s == decided_by_own);
+  int rc = store_slot(s, name, nullptr, store, s == decided_by_own);
   if (rc == kPutHardError) return PRIM_FAIL;
   if (rc != kPutDone) return give_nil(result, cx);
   return give_value(result, value);

@@ -595,8 +595,11 @@ int prim_put_value(int variant, Val** result, Val* receiver, Val* selector, Ctx&
       // message, and the search since has changed nothing of it, so refer_to would only
       // answer it again (the traces see refer_to's own requests: they keep the full path).
       bool own = !any_trace_on() && std::strcmp(hn, who) == 0 && std::strcmp(hw, where) == 0;
+      // (An alias record is left to refer_to: past its depth limit it answers another record.)
       sob* h = own ? cache_lookup(who, where) : nullptr;
-      if (h != nullptr) cache_touch(h);
+      if (h != nullptr && (h->flags & kObjAlias)) h = nullptr;
+      own = h != nullptr;
+      if (own) cache_touch(h);
       else h = refer_to(hn, hw, 0, 0, 0, &status);
       if (h == nullptr) return false;
       PropValue pv;

@@ -29,10 +29,5 @@ void set_stack_base() {
   g.stack_budget = size / 2;
 }
 
-bool stack_exhausted() {
-  if (g.stack_base == 0) return false;
-  std::uintptr_t now = here();
-  return now < g.stack_base && g.stack_base - now > g.stack_budget;
-}
 
 }  // namespace quarn

@@ -52,10 +52,17 @@ struct Interp {
 // Notes the current frame as the base of the interpreter's stack and sets the budget from the
 // stack limit, so that runaway recursion fails an evaluation instead of crashing the program.
 void set_stack_base();
-// True when the evaluation running now has used up its stack budget.
-bool stack_exhausted();
 
 extern Interp g;
+
+// True when the evaluation running now has used up its stack budget.
+// Inline: every evaluation asks it.
+inline bool stack_exhausted() {
+  if (g.stack_base == 0) return false;
+  char probe = 0;
+  auto now = reinterpret_cast<std::uintptr_t>(&probe);
+  return now < g.stack_base && g.stack_base - now > g.stack_budget;
+}
 
 inline std::FILE* trace_out() { return g.trace_stream ? g.trace_stream : stdout; }
 

@@ -14,7 +14,7 @@
 namespace quarn {
 namespace {
 
-PoolCounters counters;
+PoolCounters& counters = pool_counters_store;
 // Retired blocks, newest chain first, linked through `older` like a pool's chain.
 Block* retired_newest = nullptr;
 Block* retired_oldest = nullptr;
@@ -200,7 +200,6 @@ bool release_between(Block* newer_end, Block* older_end, spkette* sp) {
 
 }  // namespace
 
-PoolCounters& pool_counters() { return counters; }
 void set_swap_out_hook(SwapOutHook hook) { swap_out_hook = hook; }
 void set_varl_reorganise_hook(ReorganiseHook hook) { reorganise_hook = hook; }
 
@@ -270,7 +269,11 @@ int GETBLOCK(spkette* sp) {
   return 0;
 }
 
-Val* nodtnod(int count, int payload, spkette* sp) {
+namespace {
+
+// The body of nodtnod, inlined where the cell count is a constant (the one-cell constructors
+// below), so that their common case, room in the current block, is a few instructions.
+[[gnu::always_inline]] inline Val* carve(int count, int payload, spkette* sp) {
   if (sp == nullptr || payload < 0 || count < -1) return nullptr;
   std::size_t cells = static_cast<std::size_t>(count + 1);
   std::size_t request = kCellSize * cells + 4 * (static_cast<std::size_t>(payload) / 4) + 4;
@@ -310,6 +313,10 @@ Val* nodtnod(int count, int payload, spkette* sp) {
   }
   return first;
 }
+
+}  // namespace
+
+Val* nodtnod(int count, int payload, spkette* sp) { return carve(count, payload, sp); }
 
 void* alloc_payload(int bytes, spkette* sp) { return nodtnod(-1, bytes, sp); }
 
@@ -451,7 +458,7 @@ void drain_free_list() {
 }
 
 Val* new_nil(spkette* sp) {
-  Val* v = nodtnod(0, 0, sp);
+  Val* v = carve(0, 0, sp);
   if (v != nullptr) {
     v->tep = nullptr;
     v->lenge = 0;
@@ -460,7 +467,7 @@ Val* new_nil(spkette* sp) {
 }
 
 Val* new_int(int32_t x, spkette* sp, int32_t type) {
-  Val* v = nodtnod(0, 4, sp);
+  Val* v = carve(0, 4, sp);
   if (v == nullptr) return nullptr;
   v->Typ = type;
   v->lenge = 4;
@@ -469,7 +476,7 @@ Val* new_int(int32_t x, spkette* sp, int32_t type) {
 }
 
 Val* new_float(float x, spkette* sp) {
-  Val* v = nodtnod(0, 4, sp);
+  Val* v = carve(0, 4, sp);
   if (v == nullptr) return nullptr;
   v->Typ = T_FLOAT;
   v->lenge = 4;
@@ -479,7 +486,7 @@ Val* new_float(float x, spkette* sp) {
 
 Val* new_text_n(int32_t type, const char* text, std::size_t len, spkette* sp) {
   if (len + 1 > kMaxTextBytes) return nullptr;
-  Val* v = nodtnod(0, static_cast<int>(len + 1), sp);
+  Val* v = carve(0, static_cast<int>(len + 1), sp);
   if (v == nullptr) return nullptr;
   std::memcpy(v->tep, text, len);
   mutable_text(v)[len] = '\0';

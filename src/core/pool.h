@@ -110,7 +110,9 @@ struct PoolCounters {
   uint32_t pinned_blocks = 0;    // blocks that pin a lender
 };
 
-PoolCounters& pool_counters();
+// Inline: the send path checks the counters on every message.
+inline PoolCounters pool_counters_store;
+inline PoolCounters& pool_counters() { return pool_counters_store; }
 
 // Hooks of the object cache, installed once the object database exists. `swap_out` makes room
 // (world and object name of the pool's owner, or null for "any"); 0 on success.

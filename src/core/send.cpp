@@ -153,7 +153,7 @@ int send(Val** result, Val* elements, Block* mark, Ctx& cx) {
     err_print(msg);
     return nil_result(result, mark, cx);
   }
-  settle_reorganisation();
+  settle_reorganisation_if_due();
   if (reorganise_due(cx.vl)) varlreorga(Usedvlist, nullptr);
   Val* selector = parts.selector;
   if (!is_prim_type(selector->Typ) && !parts.indirect && selector_is_computed(selector)) {

@@ -15,8 +15,6 @@ varl* Usedvlist = nullptr;
 
 namespace {
 
-constexpr uint32_t kReorganiseAtBlocks = 90'000;
-
 std::vector<std::unique_ptr<varl>> all_records;
 varl* free_records = nullptr;
 
@@ -79,12 +77,14 @@ void note_unsettled(varl* vl) {
   for (varl* v : unsettled)
     if (v == vl) return;
   unsettled.push_back(vl);
+  unsettled_lists = unsettled.size();
 }
 
 void forget_unsettled(varl* vl) {
   for (auto it = unsettled.begin(); it != unsettled.end(); ++it) {
     if (*it == vl) {
       unsettled.erase(it);
+      unsettled_lists = unsettled.size();
       return;
     }
   }
@@ -195,6 +195,7 @@ int settle_reorganisation() {
       break;
     }
     unsettled.pop_back();
+    unsettled_lists = unsettled.size();
   }
   reorganising = false;
   // A list that could not be settled still reaches into the retired blocks: they stay.
@@ -202,10 +203,6 @@ int settle_reorganisation() {
   return rc;
 }
 
-bool reorganise_due(const varl* vl) {
-  return vl != nullptr && pool_counters().varl_blocks >= kReorganiseAtBlocks &&
-         vl->size >= kReorganiseAbove;
-}
 
 Binding* new_binding_ref(varl* vl, VarRef ref) {
   trace_routine(172);

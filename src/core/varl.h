@@ -19,6 +19,7 @@
 //     message send, the end of a pass) compacts those lists again and frees the retired blocks.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/pool.h"
@@ -65,9 +66,23 @@ int varlreorga(varl* first, varl* end);
 // touched once more, then frees the retired blocks. Only where no value of any list is being built
 // or copied. 0, or 1 (catalogue message 169; the retired blocks stay) when a copy failed.
 int settle_reorganisation();
+// The count of lists that a reorganisation left reaching into retired blocks (settled by
+// settle_reorganisation). Kept here so that the send path's check needs no call.
+inline std::size_t unsettled_lists = 0;
+// settle_reorganisation when there is anything to settle; the message send runs it on every
+// message, and it has nothing to do unless a reorganisation retired or detached blocks.
+inline int settle_reorganisation_if_due() {
+  const PoolCounters& c = pool_counters();
+  if (c.retired_blocks == 0 && c.detached_blocks == 0 && unsettled_lists == 0) return 0;
+  return settle_reorganisation();
+}
+inline constexpr uint32_t kReorganiseAtBlocks = 90'000;
 // True when the message send should reorganise first: variable-list blocks at 90,000 or more and
 // the current list's garbage estimate at 512 or more.
-bool reorganise_due(const varl* vl);
+inline bool reorganise_due(const varl* vl) {
+  return vl != nullptr && pool_counters().varl_blocks >= kReorganiseAtBlocks &&
+         vl->size >= kReorganiseAbove;
+}
 // A T_VAR cell for a variable reference (the only way variable cells are made, so that a cell's
 // text always points into its interned entry).
 Val* make_var_cell(VarRef ref, spkette* sp);

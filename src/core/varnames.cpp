@@ -10,8 +10,6 @@ namespace quarn {
 namespace {
 
 // The names of SELF and of the anonymous variable are fixed entries of the first sub-table.
-constexpr char kSelfEntry[] = "SELF";
-constexpr char kAnonymousEntry[] = "*?";
 // How many collision links one lookup follows inside one sub-table.
 constexpr int kMaxLinksPerTable = 4;
 
@@ -103,8 +101,6 @@ void init_var_table() {
   tables.push_back(std::move(first));
 }
 
-const char* self_entry() { return kSelfEntry; }
-const char* anonymous_entry() { return kAnonymousEntry; }
 
 const char* entry_name(const char* entry) {
   if (entry == kSelfEntry) return entry;
@@ -125,13 +121,6 @@ const char* intern_var(const char* name) {
     Probe p = probe_table(*tables[i], name, home, &found);
     if (p == Probe::Found || p == Probe::Stored) return found;
   }
-}
-
-VarRef var_ref_of_cell_text(const char* t) {
-  if (t == kSelfEntry) return {kSelfEntry, VarForm::Plain};
-  if (t[0] == '*') return {t, VarForm::Star};
-  if (t[0] == '?') return {t - 1, VarForm::Question};
-  return {intern_var(t), VarForm::Plain};
 }
 
 VarRef var_ref_of_text(const char* text) {

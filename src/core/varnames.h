@@ -25,8 +25,11 @@ int hash_name(const char* text, std::size_t length, int table_size);
 void init_var_table();
 // The entry for `name` (without prefix), created if new; null when the table is full.
 const char* intern_var(const char* name);
-const char* self_entry();
-const char* anonymous_entry();
+// The two fixed entries, compared by address. Inline: every variable lookup asks for them.
+inline constexpr char kSelfEntry[] = "SELF";
+inline constexpr char kAnonymousEntry[] = "*?";
+inline const char* self_entry() { return kSelfEntry; }
+inline const char* anonymous_entry() { return kAnonymousEntry; }
 
 // How a variable was written.
 enum class VarForm : unsigned char { Plain, Question, Star };
@@ -37,7 +40,13 @@ struct VarRef {
 };
 
 // The entry and form of a T_VAR cell's text ("?x" -> Question, "*?x" -> Star, "SELF", "?", "*?").
-VarRef var_ref_of_cell_text(const char* tep_text);
+// Inline: every read of a variable and every in-place update asks it.
+inline VarRef var_ref_of_cell_text(const char* t) {
+  if (t == kSelfEntry) return {kSelfEntry, VarForm::Plain};
+  if (t[0] == '*') return {t, VarForm::Star};
+  if (t[0] == '?') return {t - 1, VarForm::Question};
+  return {intern_var(t), VarForm::Plain};
+}
 // The entry and form for a variable text as written by a caller: "?x", "*x", "*?x" or a plain name.
 VarRef var_ref_of_text(const char* text);
 // The text a variable is printed and bound under: "?x", "*?x", or the plain name.

@@ -383,6 +383,29 @@ int store_bound_number(varl* vl, const BoundNumber& at, const Num& n, spkette* s
   return set_binding_value(vl, at.binding, list, nullptr);
 }
 
+// The update of an integer by 1 or by an integer operand (a counter, a sum), the common case,
+// computed as apply_op would compute it without its general fold. False for anything else.
+bool integer_update(ArithOp op, const Num& n, const Val* args, const Val* end, Num* out) {
+  if (n.type != T_INT) return false;
+  switch (op) {
+    case ArithOp::Increment:
+      *out = int_num(add_wrapped(n.i, 1));
+      return true;
+    case ArithOp::Decrement:
+      *out = int_num(subtract_wrapped(n.i, 1));
+      return true;
+    case ArithOp::AddTo:
+    case ArithOp::SubtractFrom:
+      if (args == nullptr || args == end || is_one(args) || args->Typ != T_INT || args->tep == nullptr)
+        return false;
+      *out = int_num(op == ArithOp::AddTo ? add_wrapped(n.i, int_of(args))
+                                          : subtract_wrapped(n.i, int_of(args)));
+      return true;
+    default:
+      return false;
+  }
+}
+
 int update_variable(ArithOp op, const Val* recv, Val* args, Val* targets, const char* selector,
                     Val** result, Ctx& cx) {
   BoundNumber at;
@@ -390,7 +413,8 @@ int update_variable(ArithOp op, const Val* recv, Val* args, Val* targets, const 
   if (!locate_bound_number(recv, cx.vl, &at) || !receiver_number(at.cell, &current))
     return give_nil(result, cx);
   Num updated;
-  if (apply_op(op, current, args, targets, selector, &updated) != Fold::Done)
+  if (!integer_update(op, current, args, targets, &updated) &&
+      apply_op(op, current, args, targets, selector, &updated) != Fold::Done)
     return give_nil(result, cx);
   if (store_bound_number(cx.vl, at, updated, cx.sp) != 0) return PRIM_FAIL;
   return give_number(result, updated, targets, cx);
@@ -559,6 +583,12 @@ bool ordered(CmpOp op, const Num& a, const Num& b) {
   }
 }
 
+// One T_INT or T_LONG cell with its number (compared as integers either way).
+bool is_single_integer(const Val* v) {
+  return v != nullptr && v->next == nullptr && (v->Typ == T_INT || v->Typ == T_LONG) &&
+         v->tep != nullptr;
+}
+
 bool is_equality(CmpOp op) { return op == CmpOp::Equal || op == CmpOp::NotEqual; }
 
 bool equality_holds(CmpOp op, const Val* a, const Val* b, bool single_cells) {
@@ -589,7 +619,10 @@ int compare_prim(int variant, Val** result, Val* receiver, Val* selector, Ctx& c
 
   auto op = static_cast<CmpOp>(variant);
   bool holds = false;
-  if (chain_length(recv) > 1 || chain_length(arg) > 1) {
+  if (!is_equality(op) && is_single_integer(recv) && is_single_integer(arg)) {
+    // A loop condition's case: two integers ordered as relation_holds orders them.
+    holds = ordered(op, int_num(int_of(recv)), int_num(int_of(arg)));
+  } else if (chain_length(recv) > 1 || chain_length(arg) > 1) {
     // Several values: only the structural relations of the whole chains are defined.
     holds = is_equality(op) && equality_holds(op, recv, arg, false);
   } else {

@@ -430,8 +430,6 @@ int give_nil(Val** result, Ctx& cx) {
   return PRIM_DONE;
 }
 
-int give_value(Val** result, Val* value) { return done(result, value); }
-
 void register_control_prims() {
   register_prim(49, prim_bool, 1);   // or:
   register_prim(50, prim_bool, 2);   // and:

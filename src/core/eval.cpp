@@ -227,9 +227,7 @@ int make_nil_result(Val** result, Block* mark, Ctx& cx) {
   return 0;
 }
 
-Val* keep_only(Val* value, Block* mark, Ctx& cx) {
-  if (value == nullptr) return nullptr;
-  if (mark == nullptr || cx.sp->current == mark) return value;
+Val* keep_only_past_mark(Val* value, Block* mark, Ctx& cx) {
   Block* before = cx.sp->current;
   if (lies_in_block(value, before)) {
     // No copy needed: releasing the blocks between the mark and this one leaves the value whole,

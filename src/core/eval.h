@@ -45,7 +45,13 @@ Val* slot_of_receiver(const char* var_text, bool star, Ctx& cx);
 int make_nil_result(Val** result, Block* mark, Ctx& cx);
 // Copies `value` behind the garbage built since `mark` and releases that garbage, so that the
 // result of a finished step is all that remains of it. Null on failure.
-Val* keep_only(Val* value, Block* mark, Ctx& cx);
+// Inline for its common case, a result built in the mark's own block: nothing to release.
+Val* keep_only_past_mark(Val* value, Block* mark, Ctx& cx);
+inline Val* keep_only(Val* value, Block* mark, Ctx& cx) {
+  if (value == nullptr) return nullptr;
+  if (mark == nullptr || cx.sp->current == mark) return value;
+  return keep_only_past_mark(value, mark, cx);
+}
 
 // Truth: a value is false only when every cell of it is NIL.
 inline bool truthy(const Val* v) { return !all_nil(v); }

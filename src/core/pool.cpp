@@ -457,33 +457,6 @@ void drain_free_list() {
   counters.free_count = 0;
 }
 
-Val* new_nil(spkette* sp) {
-  Val* v = carve(0, 0, sp);
-  if (v != nullptr) {
-    v->tep = nullptr;
-    v->lenge = 0;
-  }
-  return v;
-}
-
-Val* new_int(int32_t x, spkette* sp, int32_t type) {
-  Val* v = carve(0, 4, sp);
-  if (v == nullptr) return nullptr;
-  v->Typ = type;
-  v->lenge = 4;
-  set_int_payload(v, x);
-  return v;
-}
-
-Val* new_float(float x, spkette* sp) {
-  Val* v = carve(0, 4, sp);
-  if (v == nullptr) return nullptr;
-  v->Typ = T_FLOAT;
-  v->lenge = 4;
-  set_float_payload(v, x);
-  return v;
-}
-
 Val* new_text_n(int32_t type, const char* text, std::size_t len, spkette* sp) {
   if (len + 1 > kMaxTextBytes) return nullptr;
   Val* v = carve(0, static_cast<int>(len + 1), sp);

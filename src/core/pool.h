@@ -147,10 +147,49 @@ Block* pool_mark(spkette* sp);
 // Returns every idle block of the free list to the system (tests and shutdown).
 void drain_free_list();
 
+// One cell with a payload of `payload` bytes, as nodtnod(0, payload, sp) makes it: its common
+// case, room in the current block, inline (every result of the evaluator is such a cell), the
+// rest through nodtnod.
+inline Val* new_cell(int payload, spkette* sp) {
+  std::size_t request = (kCellSize + 4 * (static_cast<std::size_t>(payload) / 4) + 4 + 7) / 8 * 8;
+  if (sp == nullptr || sp->current == nullptr || payload < 0 || request > kBlockSize - kBlockHeader ||
+      static_cast<std::size_t>(sp->alloc - reinterpret_cast<char*>(sp->current)) > kBlockSize - request)
+    return nodtnod(0, payload, sp);
+  char* area = sp->alloc;
+  sp->alloc += request;
+  auto* v = reinterpret_cast<Val*>(area);
+  v->next = nullptr;
+  v->Typ = T_NIL;
+  v->lenge = static_cast<uint8_t>(payload);
+  v->tep = area + kCellSize;
+  return v;
+}
+
 // Fresh cells.
-Val* new_nil(spkette* sp);
-Val* new_int(int32_t x, spkette* sp, int32_t type = T_INT);
-Val* new_float(float x, spkette* sp);
+inline Val* new_nil(spkette* sp) {
+  Val* v = new_cell(0, sp);
+  if (v != nullptr) {
+    v->tep = nullptr;
+    v->lenge = 0;
+  }
+  return v;
+}
+inline Val* new_int(int32_t x, spkette* sp, int32_t type = T_INT) {
+  Val* v = new_cell(4, sp);
+  if (v == nullptr) return nullptr;
+  v->Typ = type;
+  v->lenge = 4;
+  set_int_payload(v, x);
+  return v;
+}
+inline Val* new_float(float x, spkette* sp) {
+  Val* v = new_cell(4, sp);
+  if (v == nullptr) return nullptr;
+  v->Typ = T_FLOAT;
+  v->lenge = 4;
+  set_float_payload(v, x);
+  return v;
+}
 // A text cell (names, strings, comments, selectors); null when the text is too long or memory
 // is exhausted ("Too long name or string" is the caller's business).
 Val* new_text(int32_t type, const char* text, spkette* sp);

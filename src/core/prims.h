@@ -45,7 +45,11 @@ inline Val* first_argument(Val* selector) { return selector == nullptr ? nullptr
 
 // Writes catalogue message 12 style errors etc. are the send's business; handlers use these.
 int give_nil(Val** result, Ctx& cx);
-int give_value(Val** result, Val* value);
+inline int give_value(Val** result, Val* value) {
+  if (value == nullptr) return PRIM_FAIL;
+  *result = value;
+  return PRIM_DONE;
+}
 
 }  // namespace quarn
 

@@ -215,7 +215,17 @@ Val* eval_list_hooked(Val* list, Block* mark, Ctx& cx) {
 
 bool message_trace_on() { return g.trace_on; }
 
-Val* true_value(spkette* sp) { return new_text_n(T_NAME, "TRUE", 4, sp); }
+Val* true_value(spkette* sp) {
+  // new_text_n(T_NAME, "TRUE", 4, sp) with the text's length known here: every comparison that
+  // holds makes one.
+  static constexpr char kTrue[] = "TRUE";
+  Val* v = new_cell(sizeof kTrue, sp);
+  if (v == nullptr) return nullptr;
+  std::memcpy(v->tep, kTrue, sizeof kTrue);
+  v->Typ = T_NAME;
+  v->lenge = sizeof kTrue;
+  return v;
+}
 
 int make_nil_result(Val** result, Block* mark, Ctx& cx) {
   Block* before = cx.sp->current;

@@ -61,11 +61,7 @@ int links[kPrimCount];
 const char* names_by_code[kPrimCount];
 bool index_built = false;
 
-struct Registration {
-  PrimHandler handler = nullptr;
-  int variant = 0;
-};
-Registration handlers[kPrimCount];
+PrimRegistration (&handlers)[kPrimCount] = prim_registrations;
 
 }  // namespace
 
@@ -112,12 +108,6 @@ PrimHandler prim_handler(int code) {
   if (code < 0 || code >= kPrimCount) return nullptr;
   if (!index_built) build_prim_index();
   return handlers[code].handler;
-}
-
-int dispatch_prim(int code, Val** result, Val* receiver, Val* selector, Ctx& cx) {
-  trace_routine(20);
-  if (code < 0 || code >= kPrimCount || handlers[code].handler == nullptr) return PRIM_DECLINED;
-  return handlers[code].handler(handlers[code].variant, result, receiver, selector, cx);
 }
 
 void register_all_prims() {

@@ -10,6 +10,7 @@
 //  3. Reserved selectors and primitives whose subsystem is not present decline (2) or give NIL.
 #pragma once
 
+#include "core/catalogue.h"
 #include "core/eval.h"
 #include "core/value.h"
 
@@ -32,7 +33,22 @@ const char* prim_name(int code);
 
 int build_prim_index();
 int prim_code(const char* text);
-int dispatch_prim(int code, Val** result, Val* receiver, Val* selector, Ctx& cx);
+
+// The handler and variant registered for each code (register_prim); a null handler declines.
+struct PrimRegistration {
+  PrimHandler handler = nullptr;
+  int variant = 0;
+};
+inline PrimRegistration prim_registrations[kPrimCount];
+
+// Inline: every primitive message passes here.
+inline int dispatch_prim(int code, Val** result, Val* receiver, Val* selector, Ctx& cx) {
+  trace_routine(20);
+  if (code < 0 || code >= kPrimCount || prim_registrations[code].handler == nullptr)
+    return PRIM_DECLINED;
+  const PrimRegistration& r = prim_registrations[code];
+  return r.handler(r.variant, result, receiver, selector, cx);
+}
 
 // Handlers register themselves by code with their variant (one registration per code).
 void register_prim(int code, PrimHandler handler, int variant = 0);

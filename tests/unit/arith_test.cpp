@@ -200,6 +200,18 @@ TEST_F(ArithTest, IncrementUpdatesABackquotedVariableInPlace) {
   EXPECT_EQ(run("?n"), "10");
 }
 
+TEST_F(ArithTest, InPlaceUpdatesWrapAt32BitsAndKeepALongALong) {
+  run("(`?n is: 2147483647)");
+  EXPECT_EQ(run("(`?n +1:)"), "-2147483648");
+  EXPECT_EQ(run("(`?n -1:)"), "2147483647");
+  EXPECT_EQ(run("(`?n +=: 1)"), "-2147483648");
+  EXPECT_EQ(run("(`?n -=: 1)"), "2147483647");
+  EXPECT_EQ(run("?n"), "2147483647");
+  run("(`?l is: 5L)");
+  EXPECT_EQ(run("(`?l +1:)"), "6L");
+  EXPECT_EQ(run("(`?l +=: 1)"), "7L");
+}
+
 TEST_F(ArithTest, UpdateWithAWiderArgumentRebindsToTheWiderType) {
   run("(`?n is: 3)");
   EXPECT_EQ(run("(`?n +=: 2.5)"), "5.5");

@@ -422,8 +422,9 @@ int database_load(const std::string& path, const char* world, const std::string&
   std::string db_file = base + ".qrn";
   if (last.find(".qrn") != std::string::npos && is_regular_file(dir)) {
     db_file = last;
-    dir = dir.substr(0, dir.find_last_of('/'));
-    if (dir.empty()) dir = "/";
+    // The directory of the file: up to its last slash, or the root itself.
+    std::size_t cut = dir.find_last_of('/');
+    if (cut != std::string::npos) dir.resize(cut == 0 ? 1 : cut);
   }
   std::string previous = working_directory();
   if (base.empty() || ::chdir(dir.c_str()) != 0) {

@@ -8,6 +8,7 @@
 
 #include "../fixtures/odb/tree_fixture.h"
 #include "core/catalogue.h"
+#include "odb/tree/tree_memo.h"
 #include "odb/tree/tree_request.h"
 
 namespace quarn::odbtest {
@@ -115,6 +116,39 @@ TEST_F(TreeTest, EofbnrAndFirstBlocksAreStoredPerWorldAndObject) {
   reload();
   EXPECT_EQ(req(kCodeGetEof, nullptr, "W").result, 7);
   EXPECT_EQ(req(kCodeGetFirstBlock, "o", "W").result, 42);
+}
+
+// The object cache trusts an object found in one located generation without asking again:
+// the requests that keep it advance only the query generation; those that may remove an
+// object or change its world's flags advance both.
+TEST_F(TreeTest, LocatedGenerationMovesOnlyWhenAnObjectMayGoOrChangeFlags) {
+  ASSERT_EQ(mkw("W"), 0);
+  ASSERT_EQ(make("o", "W", "TAVI", "TAVI"), 1);
+  uint64_t located = tree_located_generation();
+  uint64_t queries = tree_generation();
+  ASSERT_EQ(make("p", "W", "o", "W"), 1);
+  EXPECT_GE(give(1, "o", "W", "v"), 0);
+  EXPECT_EQ(req(kCodeSetFirstBlock, "o", "W", nullptr, nullptr, nullptr, 42).result, 0);
+  EXPECT_EQ(req(kCodePutEof, nullptr, "W", nullptr, nullptr, nullptr, 7).result, 0);
+  EXPECT_EQ(tree_located_generation(), located);
+  EXPECT_GT(tree_generation(), queries);
+
+  struct Case {
+    const char* what;
+    int32_t code;
+    const char* name;
+    int32_t result;
+  } moving[] = {
+      {"world flags", kCodeWorldFlags, nullptr, 302},
+      {"remove arc", kCodeRemoveArc, "p", 0},
+      {"delete object", kCodeDeleteObject, "p", 0},
+  };
+  for (const Case& c : moving) {
+    located = tree_located_generation();
+    if (c.code == kCodeRemoveArc) unarc("p", "W", "o", "W");
+    else req(c.code, c.name, "W", nullptr, nullptr, nullptr, c.result);
+    EXPECT_GT(tree_located_generation(), located) << c.what;
+  }
 }
 
 // --- Objects and property names ------------------------------------------------------------

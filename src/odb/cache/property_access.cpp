@@ -225,9 +225,10 @@ sob* refer_to(const char* name, const char* world, int32_t hint, uint32_t world_
     s = cache_lookup(name, world);
     if (s != nullptr && s->change_count > kCompactAbove && !in_use(s) && compact_slot_pool(s) != 0)
       return nullptr;
-    if (s != nullptr && s->located_in == tree_generation() && g.odb_open && !tree_traced()) {
-      // The tree answered for this record in this generation already (its first block is
-      // only needed to read a record that is not cached).
+    if (s != nullptr && s->located_in == tree_located_generation() && g.odb_open && !tree_traced()) {
+      // The tree found this record's object in this located generation already: it is still
+      // there with the same world flags (its first block is only needed to read a record
+      // that is not cached).
       if (is_deleted(s)) return nullptr;
       set_world_copy(s, s->located_flags);
       cache_touch(s);
@@ -256,7 +257,7 @@ sob* refer_to(const char* name, const char* world, int32_t hint, uint32_t world_
     set_world_copy(s, wf);
     cache_touch(s);
     if (!tree_traced()) {
-      s->located_in = tree_generation();
+      s->located_in = tree_located_generation();
       s->located_flags = wf;
     }
   }

@@ -80,8 +80,8 @@ struct sob {
   bool writable = true;  // false when its world's object file opened only for reading
   PropIndex slot_index;
   PropIndex method_index;
-  // The tree generation (tree_memo.h) in which refer_to last had this record's entry from the
-  // tree, with the world flags it answered; 0: never.
+  // The located generation (tree_memo.h) in which refer_to last had this record's entry from
+  // the tree, with the world flags it answered; 0: never.
   uint64_t located_in = 0;
   uint32_t located_flags = 0;
 };

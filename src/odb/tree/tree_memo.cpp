@@ -27,6 +27,7 @@ struct Answer {
 
 struct Memo {
   uint64_t generation = 1;
+  uint64_t located_generation = 1;
   uint64_t filled_in = 0;  // the generation the answers belong to
   struct KeyHash {
     using is_transparent = void;
@@ -98,11 +99,29 @@ struct KeyBuffer {
   }
 };
 
+// Changes that move, remove or re-flag no object the store holds (invariant 5).
+bool keeps_objects_in_place(int32_t code) {
+  if (code >= kCodeAddArc && code < kCodeAddArc + 5) return true;
+  switch (code) {
+    case kCodeIntabMethod:
+    case kCodeIntabSlotDef:
+    case kCodeIntabSlotValue:
+    case kCodeSetFirstBlock:
+    case kCodePutEof: return true;
+    default: return false;
+  }
+}
+
 }  // namespace
 
 uint64_t tree_generation() { return memo().generation; }
 
-void tree_changed() { ++memo().generation; }
+uint64_t tree_located_generation() { return memo().located_generation; }
+
+void tree_changed() {
+  ++memo().generation;
+  ++memo().located_generation;
+}
 
 bool tree_memo_answer(TreeRequest& r, std::string* key) {
   key->clear();
@@ -138,7 +157,8 @@ bool tree_memo_answer(TreeRequest& r, std::string* key) {
 
 void tree_memo_note(int32_t code_in, int32_t result_in, const std::string& key, const TreeRequest& r) {
   if (!pure(code_in, result_in, r)) {
-      tree_changed();
+    ++memo().generation;
+    if (!keeps_objects_in_place(code_in)) ++memo().located_generation;
     return;
   }
   // A world error comes back with code 31 (the queries remembered here have other codes).

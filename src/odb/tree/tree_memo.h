@@ -16,6 +16,12 @@
 //     request prints its trace line.
 //  4. A remembered answer reproduces every output field of the request (code, result,
 //     world_flags, the name buffers) as the store wrote them.
+//  5. `tree_located_generation` grows with `tree_generation` except at the requests that
+//     leave every object the store holds where it is, in its world, with its world's flags:
+//     adding an arc (61 to 65: links objects or places a new son), entering a property name
+//     (0 to 2), storing a first block (43) and storing an end-of-file block (30). An object
+//     found in one located generation is therefore still there, with the same world flags,
+//     while that generation lasts (its first block may have been stored anew).
 #pragma once
 
 #include <cstdint>
@@ -26,6 +32,8 @@ namespace quarn {
 struct TreeRequest;
 
 uint64_t tree_generation();
+uint64_t tree_located_generation();
+// Advances both generations.
 void tree_changed();
 
 // Before the store runs r: builds r's memo key into *key (empty when r is not a remembered

@@ -254,6 +254,30 @@ TEST(OdbRecords, MainWorldBlocksKeepTheirListOrderAndAreFoundByName) {
   back.release();
 }
 
+// A file that names one object twice (in two blocks, from two name positions) is refused;
+// the same names once each are not.
+TEST(OdbRecords, MainWorldNamingAnObjectTwiceIsRefused) {
+  for (const char* second : {"twin", "other"}) {
+    MainWorld mw;
+    for (int i = 0; i < 2; ++i) {
+      std::unique_ptr<ObjectBlock> fresh = object_block_cache().take();
+      fresh->init(i);
+      ObjectBlock* b = mw.add_block(std::move(fresh));
+      const char* name = i == 0 ? "twin" : second;
+      NamePos pos;
+      ASSERT_TRUE(mw.nbtab.copy(name, &pos));
+      b->take(pos, name, kLetterTop);
+    }
+    Bytes out;
+    mw.encode(out, kRegistryBase, 2, -1, 1);
+    MainWorld back;
+    Status st = back.decode(out);
+    EXPECT_EQ(st.ok(), std::string(second) != "twin") << second;
+    mw.release();
+    back.release();
+  }
+}
+
 TEST(OdbRecords, MainWorldAndRegistryRoundTripByteForByte) {
   MainWorld mw;
   mw.blocks.push_back(object_block_cache().take());

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <set>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 
 #include "odb/format/byte_order.h"
 
@@ -155,7 +156,9 @@ Status MainWorld::decode(const std::vector<uint8_t>& in) {
   if ((in.size() - pos) / kObjectBlockSize < static_cast<std::size_t>(count))
     return Status::Corruption("main world: object blocks cut short");
   std::vector<bool> number_seen(static_cast<std::size_t>(count), false);
-  std::set<std::string> names_seen;
+  // Views into nbtab, which outlives the loop; ObjectBlock::decode has checked every name.
+  std::unordered_set<std::string_view> names_seen;
+  names_seen.reserve(static_cast<std::size_t>(count) * kObjectsPerWstg);
   for (int32_t i = 0; i < count; ++i) {
     std::unique_ptr<ObjectBlock> b = object_block_cache().take();
     if (!b) return Status::NoMemory("main world: no memory for an object block");

@@ -1,7 +1,10 @@
 #include "odb/cache/stored_form.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "core/reader.h"
 #include "core/varnames.h"
@@ -16,10 +19,20 @@ void put_text_z(std::string& out, const char* text) {
   out += '\0';
 }
 
-void put_number(std::string& out, const char* format, long x) {
+// The decimal digits of x, then `suffix` (as "%ld" and "%ldL" would print them).
+void put_number(std::string& out, long x, const char* suffix = "") {
   char buf[32];
-  std::snprintf(buf, sizeof buf, format, x);
-  put_text_z(out, buf);
+  std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, x);
+  out.append(buf, r.ptr);
+  put_text_z(out, suffix);
+}
+
+// Copies text into a fixed buffer, cut to its size less one and closed by a NUL.
+template <std::size_t N>
+void copy_cut(char (&dst)[N], std::string_view text) {
+  std::size_t n = std::min(text.size(), N - 1);
+  std::memcpy(dst, text.data(), n);
+  dst[n] = '\0';
 }
 
 
@@ -36,8 +49,8 @@ void put_variable(std::string& out, const char* cell_text) {
 void append_cell(std::string& out, const Val* v) {
   int32_t t = plain_type(v->Typ);
   switch (t) {
-    case T_INT: put_number(out, "%ld", int_of(v)); return;
-    case T_LONG: put_number(out, "%ldL", int_of(v)); return;
+    case T_INT: put_number(out, int_of(v)); return;
+    case T_LONG: put_number(out, int_of(v), "L"); return;
     case T_FLOAT: {
       char buf[64];
       std::snprintf(buf, sizeof buf, "%f", static_cast<double>(float_of(v)));
@@ -134,7 +147,7 @@ Status decode_list(const std::vector<uint8_t>& d, std::size_t* at, PropertyNode*
       delete n;
       return Status::Corruption("stored form: property without a name");
     }
-    std::snprintf(n->rec.name, sizeof n->rec.name, "%s", name.c_str());
+    copy_cut(n->rec.name, name);
     *tail = n;
     tail = &n->next;
   }
@@ -222,7 +235,7 @@ std::string property_text(const PropertyNode& n, int kind) {
 int parse_property_text(const std::string& text, int kind, spkette* sp, PropertyRecord* rec) {
   std::size_t z = text.find('\0');
   if (z == std::string::npos || z == 0 || z > kMaxPropertyName) return 1;
-  std::snprintf(rec->name, sizeof rec->name, "%s", text.substr(0, z).c_str());
+  copy_cut(rec->name, std::string_view(text).substr(0, z));
   rec->kind = kind;
   rec->first = rec->second = nullptr;
   std::string rest = text.substr(z + 1);

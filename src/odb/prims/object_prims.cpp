@@ -216,8 +216,12 @@ bool new_object_id(Val* element, ObjectId* id, bool* generated) {
     err_print(333);
     return false;
   }
-  if (text.find('/') == std::string::npos)
-    std::snprintf(id->world, sizeof id->world, "%s", tree_current_world());
+  if (text.find('/') == std::string::npos) {
+    std::string_view world = tree_current_world();
+    std::size_t n = std::min(world.size(), sizeof id->world - 1);
+    std::memcpy(id->world, world.data(), n);
+    id->world[n] = '\0';
+  }
   return true;
 }
 

@@ -253,6 +253,32 @@ class ArcTest : public TreeTest {
   }
 };
 
+// The write-back asks for fathers as (name, world) pairs: the same objects in the same order
+// as the list, within a world string (Mid/A) and across worlds (Ext/B), and none on an error.
+TEST_F(ArcTest, FathersAsPairsMatchTheList) {
+  using Pairs = std::vector<std::pair<std::string, std::string>>;
+  ASSERT_EQ(arc("Ext", "B", "Leaf", "A"), 1);
+  auto pairs = [](int32_t code, const char* o, const char* w, int32_t* result) {
+    Pairs out;
+    TreeRequest r;
+    r.code = code;
+    r.name1 = o;
+    r.world1 = w;
+    r.pairs = &out;
+    tree_request(r);
+    *result = r.result;
+    return out;
+  };
+  int32_t rc = 0;
+  EXPECT_EQ(pairs(kCodeFathers, "Ext", "B", &rc), (Pairs{{"TAVI", "TAVI"}, {"Leaf", "A"}}));
+  EXPECT_EQ(rc, -1);
+  EXPECT_EQ(pairs(kCodeFathers, "Leaf", "A", &rc), (Pairs{{"Mid", "A"}}));
+  EXPECT_EQ(pairs(kCodeSons, "Leaf", "A", &rc), (Pairs{{"Ext", "B"}}));
+  EXPECT_EQ(list(kCodeFathers, "Ext", "B"), (Names{"TAVI/TAVI", "Leaf/A"}));
+  EXPECT_TRUE(pairs(kCodeFathers, "Nobody", "A", &rc).empty());
+  EXPECT_EQ(rc, -3);
+}
+
 TEST_F(ArcTest, CyclesAndDuplicateArcsAreRefusedAndChangeNothing) {
   EXPECT_EQ(arc("Base", "A", "Base", "A"), -4);  // to itself
   EXPECT_EQ(arc("Base", "A", "Leaf", "A"), -4);  // through the Wstg

@@ -281,22 +281,16 @@ bool store_first_block(const sob* s, int32_t first) {
 }
 
 std::vector<Father> fathers_of(const sob* s) {
-  std::vector<Father> out;
-  spkette list{nullptr, nullptr, nullptr, 0, kScratchPool, nullptr};
+  std::vector<std::pair<std::string, std::string>> pairs;
   TreeRequest r;
   r.code = kCodeFathers;
   r.name1 = s->name;
   r.world1 = s->world;
-  r.list_pool = &list;
+  r.pairs = &pairs;
   tree_request(r);
-  for (const Val* v = r.list; v != nullptr && !is_one(v); v = v->next) {
-    if (!is_text_type(v->Typ) || v->tep == nullptr) continue;
-    std::string id = text_of(v);
-    std::size_t slash = id.rfind('/');
-    if (slash == std::string::npos) continue;
-    out.push_back({id.substr(0, slash), id.substr(slash + 1)});
-  }
-  release_pool(&list);
+  std::vector<Father> out;
+  out.reserve(pairs.size());
+  for (auto& [name, world] : pairs) out.push_back({std::move(name), std::move(world)});
   return out;
 }
 

@@ -410,6 +410,11 @@ void op_fathers_sons(TreeRequest& r, bool fathers) {
     }
     return;
   }
+  if (r.pairs != nullptr) {
+    r.pairs->clear();
+    for (Node& n : nodes) r.pairs->emplace_back(std::move(n.name), world_text(n.world));
+    return;
+  }
   std::vector<std::string> names;
   for (const Node& n : nodes) names.push_back(id_text(n.name, n.world));
   if (build_list(r, names)) r.result = -1;

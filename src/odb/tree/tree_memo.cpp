@@ -42,7 +42,7 @@ Memo& memo() {
 }
 
 bool remembered_kind(const TreeRequest& r) {
-  if (r.list_pool != nullptr || r.searched != nullptr) return false;
+  if (r.list_pool != nullptr || r.searched != nullptr || r.pairs != nullptr) return false;
   switch (r.code) {
     case kCodeSearchMethod:
     case kCodeSearchSlotDef:

@@ -18,6 +18,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "core/value.h"
@@ -112,6 +114,9 @@ struct TreeRequest {
   // 120 with kOptOwnWorld: the registry numbers of the worlds already searched; the request
   // skips them and appends each world it searches. Owned by the caller.
   std::vector<int32_t>* searched = nullptr;
+  // 90 and 91: when set, the fathers or sons go here as (name, world) pairs instead of into a
+  // list (no list pool needed); the pairs are the list's `name/world` texts split at the slash.
+  std::vector<std::pair<std::string, std::string>>* pairs = nullptr;
 };
 
 // The entry. REQUIRES: tree_attach has given a file layer.

@@ -14,6 +14,7 @@
 #include "core/prims.h"
 #include "core/printer.h"
 #include "core/varl.h"
+#include "core/request_codes.h"
 #include "odb/db/database.h"
 
 namespace quarn {
@@ -23,21 +24,6 @@ Val* sy_result = nullptr;
 
 namespace {
 
-constexpr int kCodeGv = 11;
-constexpr int kCodeGm = 21;
-constexpr int kCodeGc = 23;
-constexpr int kCodeRefer = 28;
-constexpr int kCodeEval = 55;
-constexpr int kCodeTraceOn = 59;
-constexpr int kCodeShow = 71;
-constexpr int kCodeObidx = 14;
-constexpr int kCodeGetwldname = 125;
-constexpr int kCodeGettrace = 144;
-constexpr int kCodePermit = 147;
-constexpr int kCodeOne = 151;
-constexpr int kCodeAll = 152;
-constexpr int kCodeOneA = 153;
-constexpr int kCodeAllD = 156;
 constexpr int kGettraceVariant = 5;
 
 constexpr char kEditHead[] = "edtmp1";
@@ -82,16 +68,16 @@ bool has(const char* arg) { return arg != nullptr; }
 int handler_code_for(int code) {
   switch (code) {
     case 1: case 2: case 3: case 4: case 5: case 6:
-    case 10: case 11: case 12: case 13: case kCodeObidx: case 15: case 16:
-    case 18: case 19: case kCodeGm: case kCodeGc: case 26: case kCodeRefer:
-    case kCodeEval: case kCodeTraceOn: case kBridgeTraceGroup: case kCodeShow:
-    case kBridgeListGroup: case 85: case kCodeGetwldname: case kCodeGettrace:
-    case kCodePermit: case 148: case 149:
-    case kCodeOne: case kCodeAll: case kCodeOneA: case 154: case 155: case kCodeAllD:
+    case 10: case 11: case 12: case 13: case kPrimObidx: case 15: case 16:
+    case 18: case 19: case kPrimGm: case kPrimGc: case 26: case kPrimRefer:
+    case kPrimEval: case kPrimTraceOn: case kBridgeTraceGroup: case kPrimShow:
+    case kBridgeListGroup: case 85: case kPrimGetwldname: case kPrimGettrace:
+    case kPrimPermit: case 148: case 149:
+    case kPrimOne: case kPrimAll: case kPrimOneA: case 154: case 155: case kPrimAllD:
     case 157: case 158: case 159: case 161:
       return code;
     case kBridgeGev:
-      return kCodeGv;
+      return kPrimGv;
     default:
       return -1;
   }
@@ -124,7 +110,7 @@ bool add_permit_arguments(Message& m, char* arg1, char* arg2) {
 // The arguments after the selector, as each code wants them. False when a cell cannot be had.
 bool add_arguments(Message& m, int code, char* arg1, char* arg2) {
   switch (code) {
-    case kCodeGm:
+    case kPrimGm:
       if (has(arg1) && !append(m, text_argument(arg1, m.sp))) return false;
       if (has(arg2)) {
         int n = 0;
@@ -132,17 +118,17 @@ bool add_arguments(Message& m, int code, char* arg1, char* arg2) {
         return append(m, new_int(n, m.sp));
       }
       return !has(arg1) || add_edit_quote(m);
-    case kCodeGc:
+    case kPrimGc:
       if (has(arg1) && !append(m, text_argument(arg1, m.sp))) return false;
       return has(arg2) ? append(m, text_argument(arg2, m.sp)) : !has(arg1) || add_edit_quote(m);
-    case kCodeObidx:
+    case kPrimObidx:
       // The second argument only says where the result goes (see load_display_lists).
       return !has(arg1) || append(m, text_argument(arg1, m.sp));
-    case kCodeRefer:
+    case kPrimRefer:
       if (has(arg1) && !append(m, text_argument(arg1, m.sp))) return false;
       if (has(arg2) && !append(m, text_argument(arg2, m.sp))) return false;
       return !has(arg1) || std::strcmp(arg1, "to:") == 0 || add_refer_target(m, arg1);
-    case kCodeTraceOn:
+    case kPrimTraceOn:
       if (has(arg1) && has(arg2)) {
         if (!append(m, int_argument(arg1, m.sp)) || !append(m, int_argument(arg2, m.sp)))
           return false;
@@ -155,7 +141,7 @@ bool add_arguments(Message& m, int code, char* arg1, char* arg2) {
         return append(m, text_argument(arg1, m.sp)) &&
                append(m, new_text(T_NAME, "env:", m.sp)) && append(m, text_argument(arg2, m.sp));
       break;
-    case kCodePermit:
+    case kPrimPermit:
       if (has(arg1) && has(arg2)) return add_permit_arguments(m, arg1, arg2);
       break;
     default:
@@ -169,7 +155,7 @@ bool add_arguments(Message& m, int code, char* arg1, char* arg2) {
 // receiver keeps the text before the blank. The query handlers read search options in front of
 // their kind word, so the word goes first among the arguments.
 std::string split_query_option(int code, std::string& receiver) {
-  if (code != kCodeOne && code != kCodeAll) return {};
+  if (code != kPrimOne && code != kPrimAll) return {};
   std::size_t blank = receiver.find(' ');
   if (blank == std::string::npos) return {};
   std::string option = receiver.substr(blank + 1);
@@ -202,8 +188,8 @@ Val* build_message(int code, const char* receiver_text, const char* selector_tex
                    char* arg2, spkette* sp, bool direct) {
   std::string receiver(receiver_text);
   std::string option = direct ? split_query_option(code, receiver) : std::string();
-  bool show_file = direct && code == kCodeShow && has(arg1) && std::strcmp(arg1, "File") == 0;
-  bool eval_expr = direct && code == kCodeEval;
+  bool show_file = direct && code == kPrimShow && has(arg1) && std::strcmp(arg1, "File") == 0;
+  bool eval_expr = direct && code == kPrimEval;
   Message m;
   m.sp = sp;
   m.receiver = eval_expr ? eval_receiver(arg1, arg2, sp)
@@ -289,33 +275,33 @@ void split_for_editing(const Val* value, const char* separator) {
 
 void after_handler(int code, int variant, const Val* value, const char* arg1, const char* arg2) {
   switch (code) {
-    case kCodeGv:
+    case kPrimGv:
       if (!is_nil(value)) copy_result_text(value);
       break;
-    case kCodeObidx:
+    case kPrimObidx:
       load_obidx_result(value, arg1, arg2);
       break;
-    case kCodeGm:
+    case kPrimGm:
       if (!has(arg2)) split_for_editing(value, "=>");
       break;
-    case kCodeGc:
+    case kPrimGc:
       split_for_editing(value, ":");
       break;
     case kBridgeListGroup:
       if (variant == 2 || variant == 4) load_list(kWorldList, value);
       else if (variant == 3 || variant == 5 || variant == 6) load_list(kObjectList, value);
       break;
-    case kCodeGetwldname:
+    case kPrimGetwldname:
       if (value != nullptr && !is_one(value) && plain_type(value->Typ) == T_NAME)
         copy_result_text(value);
       break;
-    case kCodePermit:
+    case kPrimPermit:
       if (!is_nil(value)) copy_result_text(value);
       break;
-    case kCodeOne: case kCodeAll: case kCodeOneA: case 154: case 155: case kCodeAllD:
+    case kPrimOne: case kPrimAll: case kPrimOneA: case 154: case 155: case kPrimAllD:
       if (value != nullptr && !is_nil(value)) {
         load_list(kObjectList, value);
-        if (code == kCodeOneA) copy_result_text(value);
+        if (code == kPrimOneA) copy_result_text(value);
       }
       break;
     default:
@@ -437,7 +423,7 @@ int sy_funcall(std::FILE* output, int release, int variant, int code, const char
     er.mark = pool_mark(&sp);
     Block* pos = nullptr;
     Ctx cx{vl, &er, &pos, &sp};
-    int v = code == kCodeGettrace ? kGettraceVariant : variant;
+    int v = code == kPrimGettrace ? kGettraceVariant : variant;
     ok = direct ? run_handler(handler_code, v, message, cx, &value)
                 : run_generic(message, output, cx, &value);
     if (ok && direct) after_handler(code, v, value, arg1, arg2);

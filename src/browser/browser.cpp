@@ -14,6 +14,7 @@
 #include "browser/display_list.h"
 #include "browser/welcome_picture.h"
 #include "core/interp.h"
+#include "core/request_codes.h"
 #include "host/input_box_window.h"
 #include "host/notice_dialogs.h"
 #include "host/placement.h"
@@ -27,12 +28,6 @@ using namespace platform;
 
 namespace {
 
-constexpr int kCodeLoad = 1;
-constexpr int kCodeChw = 5;
-constexpr int kCodeObidx = 14;
-constexpr int kCodeClose = 3;
-constexpr int kCodeGettrace = 144;
-constexpr int kCodePermit = 147;
 constexpr int kSonIndent = 3;
 constexpr std::size_t kTreeLinesMax = 100;
 constexpr std::size_t kTreeLineMax = 127;
@@ -77,7 +72,7 @@ int rights_of(const std::string& text) {
 }
 
 bool traced(const std::string& receiver) {
-  BridgeOutcome o = bridge_call(kCodeGettrace, 5, receiver, "gettrace:");
+  BridgeOutcome o = bridge_call(kPrimGettrace, 5, receiver, "gettrace:");
   return o.value() && o.result == "T";
 }
 
@@ -173,16 +168,16 @@ void load_column(int column) {
         load_failed(o, "Browser-error for loading objects\n");
       } else {
         const char* kind = st.mode == ObjectListMode::kSup ? "sup" : "son";
-        o = bridge_call(kCodeObidx, 1, st.mode_object, "obidx:", std::string(kind));
+        o = bridge_call(kPrimObidx, 1, st.mode_object, "obidx:", std::string(kind));
         load_failed(o, "Browser-error for loading objekts\n");
       }
       break;
     case kSlotColumn:
-      o = bridge_call(kCodeObidx, 1, st.full_name, "obidx:", std::string("slt"));
+      o = bridge_call(kPrimObidx, 1, st.full_name, "obidx:", std::string("slt"));
       load_failed(o, "Browser-error for loading slots\n");
       break;
     case kMethodColumn:
-      o = bridge_call(kCodeObidx, 1, st.full_name, "obidx:", std::string("met"));
+      o = bridge_call(kPrimObidx, 1, st.full_name, "obidx:", std::string("met"));
       load_failed(o, "Browser-error for loading methods\n");
       break;
     default:
@@ -197,7 +192,7 @@ void load_column(int column) {
 
 void write_world_header() {
   BrowserState& st = browser_state();
-  BridgeOutcome o = bridge_call(kCodePermit, 0, st.world, "permit:", std::string("sta"));
+  BridgeOutcome o = bridge_call(kPrimPermit, 0, st.world, "permit:", std::string("sta"));
   st.world_rights = (o.value() ? rights_of(o.text) : 0) | (traced(st.world) ? kRightTraced : 0);
   std::string h = st.world + " ";
   h += (st.world_rights & kRightTraced) ? 'T' : '-';
@@ -209,7 +204,7 @@ void write_world_header() {
 
 void write_object_header() {
   BrowserState& st = browser_state();
-  BridgeOutcome o = bridge_call(kCodePermit, 0, st.full_name, "permit:", std::string("sta"));
+  BridgeOutcome o = bridge_call(kPrimPermit, 0, st.full_name, "permit:", std::string("sta"));
   std::string rights = o.value() ? o.text : "";
   bool t = traced(st.full_name);
   st.object_rights = rights_of(rights) | (t ? kRightTraced : 0);
@@ -221,7 +216,7 @@ void write_property_header(int column) {
   BrowserState& st = browser_state();
   bool slot = column == kSlotColumn;
   const std::string& name = slot ? st.slot : st.method;
-  BridgeOutcome o = bridge_call(kCodePermit, 0, st.full_name, "permit:",
+  BridgeOutcome o = bridge_call(kPrimPermit, 0, st.full_name, "permit:",
                                 std::string(slot ? "staslt" : "stamet"), name);
   std::string rights = o.value() ? o.text : "";
   int bits = rights_of(rights);
@@ -237,7 +232,7 @@ namespace {
 void select_world(const std::string& world) {
   BrowserState& st = browser_state();
   st.world = cut_state_name(world);
-  bridge_call(kCodeChw, 0, st.world, "chw:");
+  bridge_call(kPrimChw, 0, st.world, "chw:");
   st.mode = ObjectListMode::kTop;
   st.object.clear();
   st.full_name.clear();
@@ -313,7 +308,7 @@ void take_filter(int column) {
   switch (column) {
     case kWorldColumn:
       if (!st.database_path.empty())
-        bridge_call(kCodeLoad, 1, st.database_path, "load:", std::string("TAVI"));
+        bridge_call(kPrimLoad, 1, st.database_path, "load:", std::string("TAVI"));
       load_column(kWorldColumn);
       for (int c = kObjectColumn; c < kColumnCount; ++c) reset_column(c);
       set_header(kWorldColumn, title_or_filter(kWorldColumn));
@@ -356,7 +351,7 @@ void toggle_sons(int row) {
     set_extent_for(kObjectColumn);
     return;
   }
-  BridgeOutcome o = bridge_call(kCodeObidx, 1, full, "obidx:", std::string("son"), std::string("--"));
+  BridgeOutcome o = bridge_call(kPrimObidx, 1, full, "obidx:", std::string("son"), std::string("--"));
   (void)o;
   // The sons go into the list box only; the display list keeps the page that was loaded.
   std::vector<std::string> sons;
@@ -396,7 +391,7 @@ void list_sons() {
 void list_fathers() {
   BrowserState& st = browser_state();
   if (st.full_name.empty()) return;
-  BridgeOutcome o = bridge_call(kCodeObidx, 1, st.full_name, "obidx:", std::string("sup"),
+  BridgeOutcome o = bridge_call(kPrimObidx, 1, st.full_name, "obidx:", std::string("sup"),
                                 std::string("--"));
   if (!o.ok) {
     std::fputs("Browser error in loading sups\n", stdout);
@@ -468,7 +463,7 @@ bool open_database(const std::string& path) {
   }
   st.database_path = cut_state_full_name(dir);
   SetText(windows.window, browser_title());
-  BridgeOutcome o = bridge_call(kCodeLoad, 1, st.database_path, "load:", std::string("TAVI"));
+  BridgeOutcome o = bridge_call(kPrimLoad, 1, st.database_path, "load:", std::string("TAVI"));
   st.world = "TAVI";
   load_column(kWorldColumn);
   return o.value();
@@ -490,7 +485,7 @@ void close_browser_database(const std::string& caption) {
     }
   }
   st.running = false;
-  bridge_call(kCodeClose, 0, "-", "close:");
+  bridge_call(kPrimClose, 0, "-", "close:");
 }
 
 // --- window and events ----------------------------------------------------------------------

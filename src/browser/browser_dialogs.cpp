@@ -12,6 +12,7 @@
 #include "browser/display_list.h"
 #include "host/input_box_window.h"
 #include "host/message_eval.h"
+#include "core/request_codes.h"
 
 namespace quarn {
 
@@ -19,20 +20,6 @@ using namespace platform;
 
 namespace {
 
-constexpr int kCodeMkw = 4;
-constexpr int kCodeIsA = 10;
-constexpr int kCodeGv = 11;
-constexpr int kCodeNew = 12;
-constexpr int kCodeNarc = 15;
-constexpr int kCodeDarc = 16;
-constexpr int kCodeDm = 18;
-constexpr int kCodeDs = 19;
-constexpr int kCodeGm = 21;
-constexpr int kCodeGs = 23;
-constexpr int kCodePv = 26;
-constexpr int kCodeRefer = 28;
-constexpr int kCodeMktextfile = 157;
-constexpr int kCodeMkcard = 159;
 
 constexpr char kError[] = "QUARN Error";
 
@@ -140,7 +127,7 @@ void list_sons_of(const std::string& father) {
 int make_world(WindowHandle, const std::vector<std::string>& texts) {
   BrowserState& st = browser_state();
   std::string world = typed_name(texts[0]);
-  BridgeOutcome o = bridge_call(kCodeMkw, 0, world, "mkw:");
+  BridgeOutcome o = bridge_call(kPrimMkw, 0, world, "mkw:");
   if (o.value()) load_column(kWorldColumn);
   st.world = cut_state_name(world);
   SetText(browser_windows().headers[kWorldColumn], st.world + " -rwx");
@@ -156,7 +143,7 @@ int make_world(WindowHandle, const std::vector<std::string>& texts) {
 
 int new_son(WindowHandle box, const std::vector<std::string>& texts) {
   std::string father = receiver_of_title(title_of(box));
-  BridgeOutcome o = bridge_call(kCodeNew, 1, father, "new:", typed_name(texts[0]));
+  BridgeOutcome o = bridge_call(kPrimNew, 1, father, "new:", typed_name(texts[0]));
   if (!o.value()) return 0;
   list_sons_of(father);
   return 1;
@@ -166,7 +153,7 @@ InputBoxHandler new_object_with_father(const std::string& world) {
   return [world](WindowHandle, const std::vector<std::string>& texts) {
     std::string name = typed_name(texts[0]);
     if (name.find('/') == std::string::npos) name += "/" + world;
-    BridgeOutcome o = bridge_call(kCodeNew, 1, typed_name(texts[1]), "new:", name);
+    BridgeOutcome o = bridge_call(kPrimNew, 1, typed_name(texts[1]), "new:", name);
     if (!o.value()) return 0;
     append_object_row(name);
     reset_property_columns();
@@ -176,7 +163,7 @@ InputBoxHandler new_object_with_father(const std::string& world) {
 
 int new_arc(WindowHandle box, const std::vector<std::string>& texts) {
   std::string son = receiver_of_title(title_of(box));
-  return bridge_call(kCodeNarc, 2, son, "narc:", typed_name(texts[0])).value() ? 1 : 0;
+  return bridge_call(kPrimNarc, 2, son, "narc:", typed_name(texts[0])).value() ? 1 : 0;
 }
 
 int refer_object(WindowHandle box, const std::vector<std::string>& texts) {
@@ -184,10 +171,10 @@ int refer_object(WindowHandle box, const std::vector<std::string>& texts) {
   std::string referring = typed_name(texts[0]);
   if (second_word(title).compare(0, 3, "obj") == 0) {
     // The new object refers to the one named in the title.
-    return bridge_call(kCodeRefer, 0, referring, "refer:", std::string("to:"),
+    return bridge_call(kPrimRefer, 0, referring, "refer:", std::string("to:"),
                        receiver_of_title(title)).value() ? 1 : 0;
   }
-  BridgeOutcome o = bridge_call(kCodeRefer, 0, referring, "refer:", std::string("to:"),
+  BridgeOutcome o = bridge_call(kPrimRefer, 0, referring, "refer:", std::string("to:"),
                                 typed_name(texts[1]));
   append_object_row(referring);
   return o.value() ? 1 : 0;
@@ -196,14 +183,14 @@ int refer_object(WindowHandle box, const std::vector<std::string>& texts) {
 int set_viewed_as(WindowHandle box, const std::vector<std::string>& texts) {
   std::string object = receiver_of_title(title_of(box));
   std::string ancestor = typed_name(texts[0]);
-  BridgeOutcome is_a = bridge_call(kCodeIsA, 1, object, "<<<:", ancestor);
+  BridgeOutcome is_a = bridge_call(kPrimIsA, 1, object, "<<<:", ancestor);
   if (!is_a.ok) return 0;
   if (is_a.status != kStatusValue) {
     std::printf("%s is not an ancestor\n", ancestor.c_str());
     std::fflush(stdout);
     return 0;
   }
-  if (!bridge_call(kCodePv, 1, object, "pv:", std::string(".vas"), ancestor).value()) {
+  if (!bridge_call(kPrimPv, 1, object, "pv:", std::string(".vas"), ancestor).value()) {
     std::printf("%s cannot be set as VAS ancestor\n", ancestor.c_str());
     std::fflush(stdout);
     return 0;
@@ -214,11 +201,11 @@ int set_viewed_as(WindowHandle box, const std::vector<std::string>& texts) {
 int delete_arc(WindowHandle box, const std::vector<std::string>& texts) {
   std::string son = receiver_of_title(title_of(box));
   std::string father = typed_name(texts[0]);
-  if (!bridge_call(kCodeIsA, 1, son, "<<<:", father).value()) {
+  if (!bridge_call(kPrimIsA, 1, son, "<<<:", father).value()) {
     warn(son + " is not a descendant of " + father);
     return 0;
   }
-  if (!bridge_call(kCodeDarc, 0, son, "darc:", father).value())
+  if (!bridge_call(kPrimDarc, 0, son, "darc:", father).value())
     warn("QUARN returned NIL on DeleteArc");
   return 1;
 }
@@ -235,7 +222,7 @@ InputBoxHandler property_reference(bool slot) {
     st.full_name = cut_state_full_name(other);
     (slot ? st.slot : st.method) = cut_state_name(property);
     std::string object = name_part(receiver_of_title(title_of(box)));
-    BridgeOutcome o = bridge_call(kCodeRefer, 0, object, "refer:",
+    BridgeOutcome o = bridge_call(kPrimRefer, 0, object, "refer:",
                                   std::string(slot ? "slt" : "met"), typed_name(texts[0]));
     st.pick = PickMode::kNone;
     return o.value() ? 1 : 0;
@@ -261,14 +248,14 @@ int make_card(WindowHandle box, const std::vector<std::string>& texts) {
     if (!write_card_file(texts[2], "Open error of %s")) return 0;
     file = kCardFile;
   }
-  if (!bridge_call(kCodeMkcard, 0, text_object, "mkcard:", card, file).value()) {
+  if (!bridge_call(kPrimMkcard, 0, text_object, "mkcard:", card, file).value()) {
     warn("mkcard: error of " + card + " (object already exists?) from " + file);
     return 0;
   }
   std::string current = st.full_name;
   if (current != text_object) {
     // The new card of a card is a son of that card as well.
-    if (!bridge_call(kCodeNarc, 2, card, "narc:", current).value()) {
+    if (!bridge_call(kPrimNarc, 2, card, "narc:", current).value()) {
       warn("cannot narc: to " + current);
       return 0;
     }
@@ -280,8 +267,8 @@ int make_card(WindowHandle box, const std::vector<std::string>& texts) {
 int make_text_file(WindowHandle box, const std::vector<std::string>& texts) {
   std::string father = receiver_of_title(title_of(box));
   std::string name = typed_name(texts[0]);
-  if (!bridge_call(kCodeNew, 1, father, "new:", name).value()) return 0;
-  return bridge_call(kCodeMktextfile, 0, name, "mktextfile:").value() ? 1 : 0;
+  if (!bridge_call(kPrimNew, 1, father, "new:", name).value()) return 0;
+  return bridge_call(kPrimMktextfile, 0, name, "mktextfile:").value() ? 1 : 0;
 }
 
 int edit_card(WindowHandle box, const std::vector<std::string>& texts) {
@@ -304,8 +291,8 @@ InputBoxHandler define_property(bool slot) {
     bool edit = second_word(title) == "Edit";
     std::string old = after(title, slot ? "Edit Slot " : "Edit Method ");
     if (edit) {
-      BridgeOutcome removed = slot ? bridge_call(kCodeDs, 2, object, "ds:", old)
-                                   : bridge_call(kCodeDm, 1, object, "dm:", old);
+      BridgeOutcome removed = slot ? bridge_call(kPrimDs, 2, object, "ds:", old)
+                                   : bridge_call(kPrimDm, 1, object, "dm:", old);
       if (!removed.ok) return 0;
     }
     std::string expression = "(" + object + (slot ? " as: " : " am: ") + texts[0] +
@@ -326,8 +313,8 @@ void open_property_editor(bool slot) {
   // Files of an earlier edit must not pass for this property's text when the split fails.
   std::remove(kEditFileName);
   std::remove(kEditFileBody);
-  if (slot) bridge_call(kCodeGs, 3, st.full_name, "gs:", name);
-  else bridge_call(kCodeGm, 1, st.full_name, "gm:", name);
+  if (slot) bridge_call(kPrimGs, 3, st.full_name, "gs:", name);
+  else bridge_call(kPrimGm, 1, st.full_name, "gm:", name);
   std::string title = object_and_world() + (slot ? " Edit Slot " : " Edit Method ") + name;
   std::vector<FieldSpec> fields =
       slot ? std::vector<FieldSpec>{field("Slot Name    Slot Condition:", file_text(kEditFileName), 300, 80),
@@ -438,7 +425,7 @@ void open_make_card() {
   if (full.find(".txt") != std::string::npos) {
     text_object = full;
   } else if (full.find(".crd") != std::string::npos) {
-    BridgeOutcome o = bridge_call(kCodeGv, 1, full, "gv:", std::string("textfile"));
+    BridgeOutcome o = bridge_call(kPrimGv, 1, full, "gv:", std::string("textfile"));
     if (!o.value()) {
       warn("Text object can not be found");
       return;

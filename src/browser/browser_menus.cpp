@@ -19,6 +19,7 @@
 #include "browser/display_list.h"
 #include "core/interp.h"
 #include "core/printer.h"
+#include "core/request_codes.h"
 #include "host/input_box_window.h"
 #include "host/message_eval.h"
 #include "host/message_record.h"
@@ -35,15 +36,6 @@ using namespace platform;
 
 namespace {
 
-constexpr int kCodeTraceOn = 59;
-constexpr int kCodeTraceOff = 60;
-constexpr int kCodeGettrace = 144;
-constexpr int kCodePermit = 147;
-constexpr int kCodeObidx = 14;
-constexpr int kCodePv = 26;
-constexpr int kCodeGv = 11;
-constexpr int kCodeShow = 71;
-constexpr int kCodeGetcard = 158;
 constexpr std::size_t kCatalogueLineMax = 79;
 constexpr int kMenuShownMax = 8;
 
@@ -259,7 +251,7 @@ void fill_relatives_menu(int number) {
   MenuHandle m = menus[number];
   MenuClear(m);
   std::string object = menu_object();
-  BridgeOutcome o = bridge_call(kCodeObidx, 1, object, "obidx:", std::string(sups ? "sup" : "son"),
+  BridgeOutcome o = bridge_call(kPrimObidx, 1, object, "obidx:", std::string(sups ? "sup" : "son"),
                                 std::string("MN"));
   if (!o.ok) {
     yes_no_error(object, sups ? "Browser-error in loading sups" : "Browser-error in loading sons");
@@ -292,10 +284,10 @@ void fill_user_menu(int index) {
   user_entries[index].clear();
   if (um.property_slot != nullptr) {
     const std::string& property = index == 1 ? st.slot : st.method;
-    if (!bridge_call(kCodePv, 1, um.object, "pv:", std::string(um.property_slot), property).ok)
+    if (!bridge_call(kPrimPv, 1, um.object, "pv:", std::string(um.property_slot), property).ok)
       return;
   }
-  bridge_call(kCodePv, 1, um.object, "pv:", std::string("Object"), st.full_name);
+  bridge_call(kPrimPv, 1, um.object, "pv:", std::string("Object"), st.full_name);
   BridgeOutcome o = bridge_call(kBridgeMethodCode, 0, um.object, "makeObjMnEntry");
   if (!o.ok || o.status != 0) {
     yes_no_error(st.full_name, std::string("No ") + st.full_name + " ObjectMenuEntry");
@@ -322,7 +314,7 @@ void run_user_entry(int command) {
   const UserMenu& um = kUserMenus[index];
   std::size_t i = static_cast<std::size_t>(command - um.base);
   if (i >= user_entries[index].size()) return;
-  BridgeOutcome o = bridge_call(kCodeGv, 1, um.object, "gv:", std::string("Object"));
+  BridgeOutcome o = bridge_call(kPrimGv, 1, um.object, "gv:", std::string("Object"));
   if (!o.value()) {
     warn("Text object can not be found");
     return;
@@ -373,7 +365,7 @@ int last_property_column = kSlotColumn;
 
 void world_permit(int invert) {
   BrowserState& st = browser_state();
-  BridgeOutcome o = bridge_call(kCodePermit, 0, st.world, "permit:",
+  BridgeOutcome o = bridge_call(kPrimPermit, 0, st.world, "permit:",
                                 rights_text(st.world_rights, invert));
   if (o.status != 0 || !o.ok) warn("Set passWord in Settings", "Warning");
   refresh_world();
@@ -381,14 +373,14 @@ void world_permit(int invert) {
 
 void object_permit(int invert) {
   BrowserState& st = browser_state();
-  BridgeOutcome r = bridge_call(kCodePermit, 0, st.full_name, "permit:", std::string("sta"));
+  BridgeOutcome r = bridge_call(kPrimPermit, 0, st.full_name, "permit:", std::string("sta"));
   int bits = 0;
   if (r.value() && r.text.size() >= 3) {
     if (r.text[0] != 'r') bits |= kRightReadDenied;
     if (r.text[1] != 'w') bits |= kRightWriteDenied;
     if (r.text[2] != 'x') bits |= kRightExecDenied;
   }
-  BridgeOutcome o = bridge_call(kCodePermit, 0, st.full_name, "permit:", rights_text(bits, invert));
+  BridgeOutcome o = bridge_call(kPrimPermit, 0, st.full_name, "permit:", rights_text(bits, invert));
   if (o.status != 0 || !o.ok) warn("Set passWord in Settings", "Warning");
   refresh_object();
 }
@@ -398,7 +390,7 @@ void property_permit(int invert) {
   bool slot = last_property_column == kSlotColumn;
   const std::string& name = slot ? st.slot_arg : st.method_arg;
   int bits = slot ? st.slot_rights : st.method_rights;
-  BridgeOutcome o = bridge_call(kCodePermit, 0, st.full_name, "permit:",
+  BridgeOutcome o = bridge_call(kPrimPermit, 0, st.full_name, "permit:",
                                 rights_text(bits, invert) + (slot ? "slt" : "met"), name);
   if (o.status != 0 || !o.ok) warn("Set passWord in Settings", "Warning");
   write_property_header(last_property_column);
@@ -417,9 +409,9 @@ void property_privacy(bool make_private) {
 }
 
 void toggle_trace(const std::string& receiver) {
-  BridgeOutcome t = bridge_call(kCodeGettrace, 5, receiver, "gettrace:");
-  if (t.value() && t.result == "T") bridge_call(kCodeTraceOff, 1, receiver, "trace_off:");
-  else bridge_call(kCodeTraceOn, 2, receiver, "trace_on:");
+  BridgeOutcome t = bridge_call(kPrimGettrace, 5, receiver, "gettrace:");
+  if (t.value() && t.result == "T") bridge_call(kPrimTraceOff, 1, receiver, "trace_off:");
+  else bridge_call(kPrimTraceOn, 2, receiver, "trace_on:");
 }
 
 void other_database() {
@@ -578,7 +570,7 @@ void filter_off(int column) {
 // (and reads it again on a refresh). Without show windows it goes to the console.
 void show_card() {
   BrowserState& st = browser_state();
-  BridgeOutcome o = bridge_call(kCodeGetcard, 0, st.full_name, "getcard:");
+  BridgeOutcome o = bridge_call(kPrimGetcard, 0, st.full_name, "getcard:");
   if (!o.value()) return;
   if (showwin::show_windows_enabled()) {
     showwin::show_text_or_picture(st.full_name, "card", "");
@@ -835,9 +827,9 @@ void run_command(int command) {
     case kCmdWorldTrace: toggle_trace(st.world); refresh_world(); break;
     case kCmdTracedObjects: traced_objects(); break;
     case 200: case 201: case 202: world_permit(command - 200); break;
-    case 400: bridge_call(kCodeShow, 2, st.object, "show:", std::string("met")); break;
-    case 401: bridge_call(kCodeShow, 2, st.object, "show:", std::string("slt")); break;
-    case 402: bridge_call(kCodeShow, 2, st.object, "show:"); break;
+    case 400: bridge_call(kPrimShow, 2, st.object, "show:", std::string("met")); break;
+    case 401: bridge_call(kPrimShow, 2, st.object, "show:", std::string("slt")); break;
+    case 402: bridge_call(kPrimShow, 2, st.object, "show:"); break;
     case 403: case 1200: show_card(); break;
     case 404: show_tree(); break;
     case 1301: toggle_trace(st.full_name); refresh_object(); break;
@@ -860,8 +852,8 @@ void run_command(int command) {
       break;
     case kCmdFather: list_fathers(); break;
     case kCmdSon: list_sons(); break;
-    case 1500: bridge_call(kCodeShow, 2, st.object, "show:", std::string("met"), st.method); break;
-    case 1600: bridge_call(kCodeShow, 2, st.object, "show:", std::string("slt"), st.slot); break;
+    case 1500: bridge_call(kPrimShow, 2, st.object, "show:", std::string("met"), st.method); break;
+    case 1600: bridge_call(kPrimShow, 2, st.object, "show:", std::string("slt"), st.slot); break;
     case 1606: {
       BridgeOutcome o = bridge_call(72, 2, st.full_name, "gev:", st.slot, std::nullopt, stdout);
       if (!o.value()) warn("QUARN returned NIL on eval slt");

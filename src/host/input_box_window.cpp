@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "core/interp.h"
+#include "core/request_codes.h"
 #include "host/field_click.h"
 #include "host/message_input.h"
 #include "host/message_record.h"
@@ -27,7 +28,6 @@ constexpr int kDialogBoxOffset = 100;
 constexpr int kPlaceMessageBox = 3;
 constexpr int kPlaceDialogBox = 1;
 constexpr pf::Rgb kBlack{0, 0, 0};
-constexpr int kCodeGv = 11;
 constexpr int kVariantGv = 1;
 
 pf::Rgb rgb(TextColour c) { return {c.r, c.g, c.b}; }
@@ -297,7 +297,7 @@ void show_input_box_help(pf::WindowHandle box, const std::string& topic) {
     return;
   }
   WindowReply reply = send_window_request(
-      WindowRequest{kCodeGv, kVariantGv, kHelpManualObject, "gv:", topic, std::nullopt});
+      WindowRequest{kPrimGv, kVariantGv, kHelpManualObject, "gv:", topic, std::nullopt});
   if (!reply.value || reply.result.empty()) {
     char text[96];
     std::snprintf(text, sizeof text, kHelpMissingFormat, topic.substr(0, 31).c_str());

@@ -1,4 +1,5 @@
 #include "host/settings_form.h"
+#include "core/request_codes.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -7,9 +8,6 @@
 namespace quarn {
 namespace {
 
-constexpr int kCodeTraceOn = 59;
-constexpr int kCodeTraceGroup = 60;  // trace_off: error_off: error_on: through one handler
-constexpr int kCodeGettrace = 144;
 constexpr int kVariantTraceOff = 1;
 constexpr int kVariantTraceOn = 2;
 constexpr int kVariantErrorOff = 3;
@@ -44,7 +42,7 @@ WindowRequest trace_request(int code, int variant, const char* selector) {
 }  // namespace
 
 WindowRequest settings_trace_query() {
-  return trace_request(kCodeGettrace, kVariantGettrace, "gettrace:");
+  return trace_request(kPrimGettrace, kVariantGettrace, "gettrace:");
 }
 
 SettingsForm settings_form(const SettingsSources& s) {
@@ -71,18 +69,18 @@ SettingsApplied apply_settings(const SettingsForm& f) {
   SettingsApplied a;
   a.world_prefix = f.world_prefix;
   a.hold_pattern = f.hold_pattern;
-  a.requests.push_back(f.error ? trace_request(kCodeTraceGroup, kVariantErrorOn, "error_on:")
-                               : trace_request(kCodeTraceGroup, kVariantErrorOff, "error_off:"));
+  a.requests.push_back(f.error ? trace_request(kPrimTraceGroup, kVariantErrorOn, "error_on:")
+                               : trace_request(kPrimTraceGroup, kVariantErrorOff, "error_off:"));
   if (f.tracer) {
     a.break_armed = f.break_on;
     a.clear_break_points = !f.break_on;
-    WindowRequest on = trace_request(kCodeTraceOn, kVariantTraceOn, "trace_on:");
+    WindowRequest on = trace_request(kPrimTraceOn, kVariantTraceOn, "trace_on:");
     on.arg1 = std::to_string(depth_value(f.depth));
     on.arg2 = level_text(f.level_row);
     a.requests.push_back(on);
   } else {
     a.break_armed = false;
-    a.requests.push_back(trace_request(kCodeTraceGroup, kVariantTraceOff, "trace_off:"));
+    a.requests.push_back(trace_request(kPrimTraceGroup, kVariantTraceOff, "trace_off:"));
   }
   return a;
 }

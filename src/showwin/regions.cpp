@@ -67,7 +67,7 @@ RegionStep region_double_click(RegionState& state, std::string_view title, long 
 }
 
 DivirizavCall callback_call() {
-  return {"gev:", {"callback"}, "No callback in Divirizav or NIL!", kCodeGev, kVariantGev};
+  return {"gev:", {"callback"}, "No callback in Divirizav or NIL!", kPrimGev, kVariantGev};
 }
 
 std::optional<std::vector<DivirizavCall>> word_callback_calls(std::string_view title,
@@ -75,8 +75,8 @@ std::optional<std::vector<DivirizavCall>> word_callback_calls(std::string_view t
   if (selection.size() > kMaxCallbackSelection) return std::nullopt;
   std::string shell(title.substr(0, title.find(' ')));
   return std::vector<DivirizavCall>{
-      {"pv:", {"shell", shell}, "QUARN returned NIL on pv: shell", kCodePv, kVariantPv},
-      {"pv:", {"word", std::string(selection)}, "QUARN returned NIL on pv: word", kCodePv, kVariantPv},
+      {"pv:", {"shell", shell}, "QUARN returned NIL on pv: shell", kPrimPv, kVariantPv},
+      {"pv:", {"word", std::string(selection)}, "QUARN returned NIL on pv: word", kPrimPv, kVariantPv},
       callback_call()};
 }
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "showwin/text_range.h"
+#include "core/request_codes.h"
 
 namespace quarn::showwin {
 
@@ -39,18 +40,15 @@ struct RegionState {
 
 RegionState& region_state();
 
-// Request codes and variants of the bridge used by the callbacks.
-inline constexpr int kCodeMethod = 256;  // a method of Divirizav/SHOW
-inline constexpr int kCodePv = 26;       // pv:
+// Variants of the bridge requests the callbacks send (codes: core/request_codes.h).
 inline constexpr int kVariantPv = 1;
-inline constexpr int kCodeGev = 72;      // gev:, its result printed on standard output
 inline constexpr int kVariantGev = 2;
 
 struct DivirizavCall {
   std::string method;              // the selector, e.g. "setRegion" or "pv:"
   std::vector<std::string> args;   // at most two argument texts, as the bridge takes them
   std::string failure_box;         // the error box's text when the call fails
-  int code = kCodeMethod;
+  int code = kPrimMethod;
   int variant = 0;
 };
 

@@ -15,6 +15,7 @@
 #include "core/debugger.h"
 #include "core/interp.h"
 #include "core/printer.h"
+#include "core/request_codes.h"
 #include "host/window_placement.h"
 #include "odb/prims/object_prims.h"
 #include "odb/prims/slot_prims.h"
@@ -43,11 +44,8 @@ constexpr int kMaxCoordinateWord = 120;
 
 // The bridge's codes and variants of the requests that show windows send themselves (the
 // callbacks' are in regions.h).
-constexpr int kCodeGm = 21;
 constexpr int kVariantGm = 1;
-constexpr int kCodeShow = 71;
 constexpr int kVariantShow = 2;
-constexpr int kCodeGetcard = 158;
 
 struct ShowRecord {
   std::string title;
@@ -178,7 +176,7 @@ std::optional<std::string> argument(const std::vector<std::string>& args, std::s
 // One callback to Divirizav/SHOW; a failure, no value or NIL shows its box. True when it
 // answered. The callback of gev: has its result printed on the console.
 bool run_divirizav(WindowHandle owner, const DivirizavCall& call) {
-  bool to_console = call.code == kCodeGev;
+  bool to_console = call.code == kPrimGev;
   BridgeOutcome o = bridge_call(call.code, call.variant, std::string(kDivirizav), call.method,
                                 argument(call.args, 0), argument(call.args, 1),
                                 to_console ? stdout : nullptr);
@@ -206,7 +204,7 @@ void send_show_request(const TitleWords& words) {
   } else if (words.kind == "File") {
     kind = words.kind;
   }
-  bridge_call(kCodeShow, kVariantShow, words.receiver, "show:", kind, name);
+  bridge_call(kPrimShow, kVariantShow, words.receiver, "show:", kind, name);
 }
 
 // --- the rich-edit show window -----------------------------------------------------------------
@@ -218,7 +216,7 @@ void refresh_show_window(WindowHandle window) {
   TitleWords words = split_title(pf::GetText(window));
   state().refreshing = true;
   if (words.kind == "card") {
-    if (!bridge_call(kCodeGetcard, 0, words.receiver, "getcard:").ok)
+    if (!bridge_call(kPrimGetcard, 0, words.receiver, "getcard:").ok)
       print("error in getcard:\n");
   } else {
     send_show_request(words);
@@ -237,7 +235,7 @@ void set_break_from_range(WindowHandle control, TextRange range) {
   int n = break_ordinal(pf::GetText(control), range);
   TitleWords words = split_title(pf::GetText(pf::GetTopWindow(control)));
   std::string par = "PAR" + std::to_string(n);
-  if (!bridge_call(kCodeGm, kVariantGm, words.receiver, "gm:", words.name, par).ok) return;
+  if (!bridge_call(kPrimGm, kVariantGm, words.receiver, "gm:", words.name, par).ok) return;
   const Val* cell = stored_method_list(words.receiver.c_str(), words.name.c_str(), n);
   set_break_point(break_table(), *state().view, control, range, cell);
 }
@@ -390,7 +388,7 @@ class WindowStepView : public StepView {
     return kNoControl;
   }
   ControlId open_method_window(std::string_view receiver, std::string_view method) override {
-    bridge_call(kCodeShow, kVariantShow, std::string(receiver), "show:", std::string("met"),
+    bridge_call(kPrimShow, kVariantShow, std::string(receiver), "show:", std::string("met"),
                 std::string(method));
     return find_show_window(std::string(receiver) + " met " + std::string(method));
   }

@@ -376,11 +376,11 @@ TEST(Callbacks, WordCoordinateAndCallbackRequests) {
   auto calls = word_callback_calls("Counter/Demo met inc:", "inc:");
   ASSERT_TRUE(calls);
   ASSERT_EQ(calls->size(), 3u);
-  EXPECT_EQ((*calls)[0].code, kCodePv);
+  EXPECT_EQ((*calls)[0].code, kPrimPv);
   EXPECT_EQ((*calls)[0].args, std::vector<std::string>({"shell", "Counter/Demo"}));
   EXPECT_EQ((*calls)[0].failure_box, "QUARN returned NIL on pv: shell");
   EXPECT_EQ((*calls)[1].args, std::vector<std::string>({"word", "inc:"}));
-  EXPECT_EQ((*calls)[2].code, kCodeGev);
+  EXPECT_EQ((*calls)[2].code, kPrimGev);
   EXPECT_EQ((*calls)[2].failure_box, "No callback in Divirizav or NIL!");
   EXPECT_TRUE(word_callback_calls("t", std::string(127, 'w')));
   EXPECT_FALSE(word_callback_calls("t", std::string(128, 'w')));  // "Too much text selected"

@@ -45,6 +45,43 @@ void cut_name(const char* name, char out[kNameBuffer]) {
   copy_cut(out, kNameBuffer, name != nullptr ? name : "");
 }
 
+// The name as the search takes it: cut to kNameBuffer - 1 bytes, copied into `buf` only when
+// it has to be cut (or is null).
+const char* search_key(const char* name, char buf[kNameBuffer]) {
+  if (name != nullptr && ::strnlen(name, kNameBuffer) < static_cast<std::size_t>(kNameBuffer))
+    return name;
+  cut_name(name, buf);
+  return buf;
+}
+
+bool same_name(const char* a, const char* b) {
+  while (*a != '\0' && *a == *b) ++a, ++b;
+  return *a == *b;
+}
+
+// The node prop_find answers, without hashing the name when a short walk gives it: with no
+// position hint, or the hint at the head, the search starts at the head, so the first node of
+// that name in the list is the answer, and a list that ends within the walk holds no other.
+// Objects with a few slots and a slot just used (moved to the front) are found this way; a
+// long list (its index holds more names than the walk would look at) is asked by hash after
+// a look at its head.
+constexpr int kShortWalk = 4;
+PropertyNode* find_node(sob* s, int kind, const char* key, PropertyNode* start) {
+  PropertyNode* head = *prop_list(s, kind);
+  if (start != nullptr && start != head) return prop_find(s, kind, key, start);
+  const PropIndex& ix = *prop_index(s, kind);
+  if (ix.valid && ix.names.size() > static_cast<std::size_t>(kShortWalk)) {
+    if (head != nullptr && same_name(head->rec.name, key)) return head;
+    return prop_find(s, kind, key, start);
+  }
+  int walked = 0;
+  for (PropertyNode* n = head; n != nullptr; n = n->next) {
+    if (same_name(n->rec.name, key)) return n;
+    if (++walked == kShortWalk) return prop_find(s, kind, key, start);
+  }
+  return nullptr;
+}
+
 // Unlinks a node from a list that has no index (the lost-property list).
 void unlink_node(PropertyNode** list, PropertyNode* node) {
   for (PropertyNode** p = list; *p != nullptr; p = &(*p)->next)
@@ -323,9 +360,9 @@ int getprop(PropertyNode** pos, sob* s, int kind, const char* name, uint16_t acc
   *out = PropValue{};
   PropertyNode** list = prop_list(s, kind);
   if (list == nullptr) return kPropNotFound;
-  char key[kNameBuffer];
-  cut_name(name, key);
-  PropertyNode* n = prop_find(s, kind, key, pos != nullptr ? *pos : nullptr);
+  char cut[kNameBuffer];
+  const char* key = search_key(name, cut);
+  PropertyNode* n = find_node(s, kind, key, pos != nullptr ? *pos : nullptr);
   if (n == nullptr) {
     if (report) err_print(140, {kind_word(kind), key, s->name, "/", s->world});
     return kPropNotFound;
@@ -458,8 +495,8 @@ int PutProp(PropertyNode** pos, sob* s, const char* name, int what, const Val* f
   int kind = (what & kPutMethod) ? kKindMethod : ((what & kPutSlot) ? kKindSlot : 0);
   PropertyNode** list = prop_list(s, kind);
   if (list == nullptr) return kPutHardError;
-  char key[kNameBuffer];
-  cut_name(name, key);
+  char cut[kNameBuffer];
+  const char* key = search_key(name, cut);
   if (key[0] == '\0') return kPutHardError;
   bool private_applies = current_method().running && !is_owner(s);
   int step = g.undo_level;
@@ -486,7 +523,7 @@ int PutProp(PropertyNode** pos, sob* s, const char* name, int what, const Val* f
     std::printf("PUTPROP what&PNEW==0 what&PDEL==0\n");
     return kPutHardError;
   }
-  PropertyNode* n = prop_find(s, kind, key, pos != nullptr ? *pos : nullptr);
+  PropertyNode* n = find_node(s, kind, key, pos != nullptr ? *pos : nullptr);
   if (n == nullptr) {
     if (report) err_print(143, {kind_word(kind), key, s->name, "/", s->world});
     return kPutNotFound;

@@ -258,45 +258,53 @@ sob* refer_to(const char* name, const char* world, int32_t hint, uint32_t world_
       cache_touch(s);
     }
   }
-  if (s == nullptr) {
-    s = cache_lookup(name, world);
-    if (s != nullptr && s->change_count > kCompactAbove && !in_use(s) && compact_slot_pool(s) != 0)
-      return nullptr;
-    if (s != nullptr && s->located_in == tree_located_generation() && g.odb_open && !tree_traced()) {
-      // The tree found this record's object in this located generation already: it is still
-      // there with the same world flags (its first block is only needed to read a record
-      // that is not cached).
-      if (is_deleted(s)) return nullptr;
-      set_world_copy(s, s->located_flags);
-      cache_touch(s);
-      return checked(s, name, world, world_mask, object_mask, status);
-    }
-    TreeRequest r;
-    r.code = kCodeGetFirstBlock;
-    r.name1 = name;
-    r.world1 = world;
-    tree_request(r);
-    if (r.result < 0) {
-      int err = -r.result;
-      report_request(r);
-      *status = (err >= 1 && err <= 3) || r.result == kResultNoDatabase ? kReferMissing : kReferHardError;
-      if (r.result == kResultNoDatabase) *status = kReferHardError;
-      return nullptr;
-    }
-    int32_t first = r.result;
-    uint32_t wf = r.world_flags;
-    if (s == nullptr) {
-      s = first >= 0 ? cache_load(name, world, first) : cache_new_object(name, world);
-      if (s == nullptr) return nullptr;
-    } else if (is_deleted(s)) {
-      return nullptr;
-    }
-    set_world_copy(s, wf);
+  if (s == nullptr)
+    return refer_to_record(cache_lookup(name, world), name, world, world_mask, object_mask, status);
+  return checked(s, name, world, world_mask, object_mask, status);
+}
+
+sob* refer_to_record(sob* s, const char* name, const char* world, uint32_t world_mask,
+                     uint32_t object_mask, int* status) {
+  int dummy = 0;
+  if (status == nullptr) status = &dummy;
+  *status = kReferHardError;
+  if (name == nullptr || world == nullptr) return nullptr;
+  if (s != nullptr && s->change_count > kCompactAbove && !in_use(s) && compact_slot_pool(s) != 0)
+    return nullptr;
+  if (s != nullptr && s->located_in == tree_located_generation() && g.odb_open && !tree_traced()) {
+    // The tree found this record's object in this located generation already: it is still
+    // there with the same world flags (its first block is only needed to read a record
+    // that is not cached).
+    if (is_deleted(s)) return nullptr;
+    set_world_copy(s, s->located_flags);
     cache_touch(s);
-    if (!tree_traced()) {
-      s->located_in = tree_located_generation();
-      s->located_flags = wf;
-    }
+    return checked(s, name, world, world_mask, object_mask, status);
+  }
+  TreeRequest r;
+  r.code = kCodeGetFirstBlock;
+  r.name1 = name;
+  r.world1 = world;
+  tree_request(r);
+  if (r.result < 0) {
+    int err = -r.result;
+    report_request(r);
+    *status = (err >= 1 && err <= 3) || r.result == kResultNoDatabase ? kReferMissing : kReferHardError;
+    if (r.result == kResultNoDatabase) *status = kReferHardError;
+    return nullptr;
+  }
+  int32_t first = r.result;
+  uint32_t wf = r.world_flags;
+  if (s == nullptr) {
+    s = first >= 0 ? cache_load(name, world, first) : cache_new_object(name, world);
+    if (s == nullptr) return nullptr;
+  } else if (is_deleted(s)) {
+    return nullptr;
+  }
+  set_world_copy(s, wf);
+  cache_touch(s);
+  if (!tree_traced()) {
+    s->located_in = tree_located_generation();
+    s->located_flags = wf;
   }
   return checked(s, name, world, world_mask, object_mask, status);
 }

@@ -67,6 +67,11 @@ enum ReferStatus : int {
 sob* refer_to(const char* name, const char* world, int32_t hint, uint32_t world_mask,
               uint32_t object_mask, int* status);
 
+// refer_to from the lookup by name on, for a caller that has the record cache_lookup(name,
+// world) answers now (null: none is cached) without looking it up.
+sob* refer_to_record(sob* cached, const char* name, const char* world, uint32_t world_mask,
+                     uint32_t object_mask, int* status);
+
 // Resolves `text` ("name/world" or "name") to an object id: a name without a usable world part
 // is found by tree request 120 (the current world first). 0 ok; 1 no such object; 2 unusable
 // text (message printed when error output is on).

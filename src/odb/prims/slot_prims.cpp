@@ -79,6 +79,55 @@ const char* text_arg_in_place(const Val* v, std::string* buf) {
   return text_arg(v, buf) ? buf->c_str() : nullptr;
 }
 
+// The record cache_lookup(name, world) answers, asked through `handle` first: a cached record
+// found there under that name is the object's only record.
+sob* cached_record(const char* name, const char* world, int32_t handle) {
+  if (handle != 0) {
+    sob* c = cache_record_of_handle(handle);
+    if (c != nullptr && std::strcmp(c->name, name) == 0 && std::strcmp(c->world, world) == 0)
+      return c;
+  }
+  return cache_lookup(name, world);
+}
+
+// The object last named by a text that has its world part: such a text resolves without the
+// tree, so the same text gives the same id again; `handle` is that of the object's own
+// record when it was last resolved (0: none).
+struct NamedObject {
+  std::string text;
+  ObjectId id;
+  int32_t handle = 0;
+};
+
+NamedObject& last_named() {
+  static NamedObject n;
+  return n;
+}
+
+// resolve_object_name and refer_to for `text` (`hint` as a cell's type gives it); null when
+// the text names no object, or it is missing or refused.
+sob* named_object(const char* text, int32_t hint, uint32_t world_mask, uint32_t object_mask) {
+  NamedObject& last = last_named();
+  int status = 0;
+  if (!last.text.empty() && last.text == text) {
+    if (hint > 5000) return refer_to(last.id.name, last.id.world, hint, world_mask, object_mask, &status);
+    sob* own = cached_record(last.id.name, last.id.world, last.handle);
+    last.handle = own != nullptr ? own->handle : 0;
+    return refer_to_record(own, last.id.name, last.id.world, world_mask, object_mask, &status);
+  }
+  ObjectId id;
+  if (resolve_object_name(text, &id) != 0) return nullptr;
+  sob* s = refer_to(id.name, id.world, hint, world_mask, object_mask, &status);
+  ObjectId parsed;
+  if (parse_object_id(text, &parsed) == 0 && !parsed.any_world) {
+    last.text = text;
+    last.id = id;
+    sob* own = cache_lookup(id.name, id.world);
+    last.handle = own != nullptr ? own->handle : 0;
+  }
+  return s;
+}
+
 // The object a value names, looked up with the masks; null when it is missing or refused.
 sob* object_arg(const Val* v, uint32_t world_mask, uint32_t object_mask) {
   std::string buf;
@@ -87,10 +136,7 @@ sob* object_arg(const Val* v, uint32_t world_mask, uint32_t object_mask) {
     err_print(14);
     return nullptr;
   }
-  ObjectId id;
-  if (resolve_object_name(text, &id) != 0) return nullptr;
-  int status = 0;
-  return refer_to(id.name, id.world, v->Typ, world_mask, object_mask, &status);
+  return named_object(text, v->Typ, world_mask, object_mask);
 }
 
 // Like object_arg, but an alias answers its own record, not the object it stands for.
@@ -200,9 +246,31 @@ struct SearchWords {
   std::size_t next = 0;  // index of the slot name among the arguments
 };
 
-bool read_search_words(const Cells& a, sob* s, int vas_msg, int os_msg, SearchWords* w) {
+// The object s is viewed as by its `.vas` slot, when it names one.
+void read_vas_slot(sob* s, SearchWords* w) {
+  PropValue pv;
+  if (getprop(nullptr, s, kKindSlot, ".vas", 0, false, 0, 0, &pv) == kPropFound &&
+      pv.second != nullptr && is_name_like(pv.second) && pv.second->tep != nullptr) {
+    ObjectId id;
+    if (resolve_object_name(text_of(pv.second), &id) == 0) {
+      w->vas_name = id.name;
+      w->vas_world = id.world;
+      w->vas_from_slot = true;
+      w->options |= kSendViewedAs;
+    }
+  }
+}
+
+// `*s` is the receiver's record, found with the masks; finding the viewed-as object can make
+// room in the cache, so *s is found again after it (null: it could not be, after a message).
+bool read_search_words(const Cells& a, sob** s, uint32_t world_mask, uint32_t object_mask,
+                       int vas_msg, int os_msg, SearchWords* w) {
   std::size_t i = 0;
   if (i < a.size() && is_name(a[i], "VAS")) {
+    char who[kNameBuffer], where[kWorldBuffer];
+    copy_cut(who, sizeof who, (*s)->name);
+    copy_cut(where, sizeof where, (*s)->world);
+    int32_t handle = (*s)->handle;
     sob* v = i + 1 < a.size() ? object_arg(a[i + 1], kWorldReadMask, kObjReadMask) : nullptr;
     if (v == nullptr) {
       err_print(vas_msg);
@@ -212,6 +280,10 @@ bool read_search_words(const Cells& a, sob* s, int vas_msg, int os_msg, SearchWo
     w->vas_world = v->world;
     w->options |= kSendViewedAs;
     i += 2;
+    *s = cached_record(who, where, handle);
+    int status = 0;
+    if (*s == nullptr) *s = refer_to(who, where, 0, world_mask, object_mask, &status);
+    if (*s == nullptr) return false;
   }
   if (i < a.size() && is_name_like(a[i]) && a[i]->tep != nullptr && text_of(a[i])[0] == '!') {
     if (!parse_option_letters(text_of(a[i]), &w->options, &w->all)) {
@@ -221,19 +293,7 @@ bool read_search_words(const Cells& a, sob* s, int vas_msg, int os_msg, SearchWo
     ++i;
   }
   w->next = i;
-  if (w->vas_name.empty() && !(w->options & kSendOnlySelf)) {
-    PropValue pv;
-    if (getprop(nullptr, s, kKindSlot, ".vas", 0, false, 0, 0, &pv) == kPropFound &&
-        pv.second != nullptr && is_name_like(pv.second) && pv.second->tep != nullptr) {
-      ObjectId id;
-      if (resolve_object_name(text_of(pv.second), &id) == 0) {
-        w->vas_name = id.name;
-        w->vas_world = id.world;
-        w->vas_from_slot = true;
-        w->options |= kSendViewedAs;
-      }
-    }
-  }
+  if (w->vas_name.empty() && !(w->options & kSendOnlySelf)) read_vas_slot(*s, w);
   return true;
 }
 
@@ -389,6 +449,9 @@ bool slot_value(sob* s, const char* name, Val** value, bool report_refusal) {
   return true;
 }
 
+int slot_answer(int variant, Val** result, sob* s, SearchWords& w, const char* name, const Cells& a,
+                std::size_t rest, Val* selector, Ctx& cx);
+
 // gv: and its variants once the receiver `recv` and the arguments `args` are evaluated (the
 // selector only gives a result pattern written after the slot name).
 int get_value_of(int variant, Val** result, Val* recv, Val* args, Val* selector, Ctx& cx) {
@@ -397,14 +460,23 @@ int get_value_of(int variant, Val** result, Val* recv, Val* args, Val* selector,
   sob* s = object_arg(recv, kWorldReadMask, kObjReadMask);
   if (s == nullptr) return give_nil(result, cx);
   SearchWords w;
-  if (!read_search_words(a, s, variant == kMinusGv ? 318 : 325, 327, &w)) return give_nil(result, cx);
+  if (!read_search_words(a, &s, kWorldReadMask, kObjReadMask, variant == kMinusGv ? 318 : 325, 327, &w))
+    return give_nil(result, cx);
   std::string name_buf;  // the slot name, read in place: the argument cells outlive this
   const char* name = w.next < a.size() ? text_arg_in_place(a[w.next], &name_buf) : nullptr;
   if (name == nullptr) return give_nil(result, cx);
-  std::size_t rest = w.next + 1;
+  return slot_answer(variant, result, s, w, name, a, w.next + 1, selector, cx);
+}
+
+// The answer of gv: and its variants for slot `name` of `s` (its search words read): `a` are
+// the evaluated arguments, those from `rest` on come after the slot name; the selector only
+// gives a result pattern written there (null: none).
+int slot_answer(int variant, Val** result, sob* s, SearchWords& w, const char* name, const Cells& a,
+                std::size_t rest, Val* selector, Ctx& cx) {
   char who[kNameBuffer], where[kWorldBuffer];  // the object, by name: bodies may swap it out
   copy_cut(who, sizeof who, s->name);
   copy_cut(where, sizeof where, s->world);
+  int32_t handle = s->handle;
   Val* found = nullptr;
   bool have = false;
   if (variant != kGd) {
@@ -449,7 +521,7 @@ int get_value_of(int variant, Val** result, Val* recv, Val* args, Val* selector,
     };
     int options = w.options;
     if (search(options) != 0) return PRIM_FAIL;
-    s = cache_lookup(who, where);
+    s = cached_record(who, where, handle);
     if (!have && !overflow && w.vas_from_slot && s != nullptr) {
       w.vas_name.clear();
       if (search(options & ~kSendViewedAs) != 0) return PRIM_FAIL;
@@ -499,6 +571,17 @@ int prim_get_value(int variant, Val** result, Val* receiver, Val* selector, Ctx&
   return get_value_of(variant, result, recv, args, selector, cx);
 }
 
+// get_value_of for `(receiver gv: slot_name)`, both plain names that are no search word.
+int receiver_slot_value(Val** result, const char* receiver, const char* slot_name, Ctx& cx) {
+  if (!g.odb_open) return closed_database(result, cx);
+  sob* s = named_object(receiver, T_NAME, kWorldReadMask, kObjReadMask);
+  if (s == nullptr) return give_nil(result, cx);
+  SearchWords w;
+  read_vas_slot(s, &w);
+  if (slot_name[0] == '\0') return give_nil(result, cx);
+  return slot_answer(kGv, result, s, w, slot_name, Cells(nullptr), 1, nullptr, cx);
+}
+
 // `(receiver gv: slot)` for an unbound variable, without the message: the steps of the send and
 // of prim_get_value that can change the answer, in their order. Declines a slot name that the
 // message would read as a search word ("VAS", `!letters`), and the checks that the evaluation
@@ -511,14 +594,16 @@ int read_receiver_slot(Val** result, const char* receiver, const char* slot_name
   // The send's housekeeping before it dispatches a primitive.
   settle_reorganisation();
   if (reorganise_due(cx.vl)) varlreorga(Usedvlist, nullptr);
-  Val* recv = new_text(T_NAME, receiver, cx.sp);
-  Val* name = new_text(T_NAME, slot_name, cx.sp);
-  if (recv == nullptr || name == nullptr) return 1;
+  // The message's two name cells are not built: their texts are read where they are. A text
+  // too long for a cell fails, as building the message would.
+  if (std::strlen(receiver) + 1 > static_cast<std::size_t>(kMaxTextBytes) ||
+      std::strlen(slot_name) + 1 > static_cast<std::size_t>(kMaxTextBytes))
+    return 1;
   // The receiver just evaluated for a primitive: what eval_message_parts leaves behind.
-  copy_cut(g.current_receiver, sizeof g.current_receiver, text_of(recv));
+  copy_cut(g.current_receiver, sizeof g.current_receiver, receiver);
   if (cx.pos != nullptr) *cx.pos = cx.sp->current;
   Val* value = nullptr;
-  if (get_value_of(kGv, &value, recv, name, nullptr, cx) == PRIM_FAIL) return 1;
+  if (receiver_slot_value(&value, receiver, slot_name, cx) == PRIM_FAIL) return 1;
   if (value == nullptr || (is_nil(value) && value->next == nullptr))
     return make_nil_result(result, mark, cx);
   Val* kept = keep_only(value, mark, cx);
@@ -572,7 +657,7 @@ int prim_put_value(int variant, Val** result, Val* receiver, Val* selector, Ctx&
   sob* s = object_arg(recv, kWorldWriteMask, kObjWriteMask);
   if (s == nullptr) return give_nil(result, cx);
   SearchWords w;
-  if (!read_search_words(a, s, 325, 346, &w)) return give_nil(result, cx);
+  if (!read_search_words(a, &s, kWorldWriteMask, kObjWriteMask, 325, 346, &w)) return give_nil(result, cx);
   std::string name_buf;
   const char* name = w.next + 1 < a.size() ? text_arg_in_place(a[w.next], &name_buf) : nullptr;
   if (name == nullptr) return give_nil(result, cx);
@@ -581,6 +666,7 @@ int prim_put_value(int variant, Val** result, Val* receiver, Val* selector, Ctx&
   char who[kNameBuffer], where[kWorldBuffer];  // the object, by name: bodies may swap it out
   copy_cut(who, sizeof who, s->name);
   copy_cut(where, sizeof where, s->world);
+  int32_t handle = s->handle;
   Val* store = value;
   // The record that decided with its own slot, taken as it is: a definition that is no
   // computation runs nothing, so that slot is still there for store_slot.
@@ -596,7 +682,7 @@ int prim_put_value(int variant, Val** result, Val* receiver, Val* selector, Ctx&
       // answer it again (the traces see refer_to's own requests: they keep the full path).
       bool own = !any_trace_on() && std::strcmp(hn, who) == 0 && std::strcmp(hw, where) == 0;
       // (An alias record is left to refer_to: past its depth limit it answers another record.)
-      sob* h = own ? cache_lookup(who, where) : nullptr;
+      sob* h = own ? cached_record(who, where, handle) : nullptr;
       if (h != nullptr && (h->flags & kObjAlias)) h = nullptr;
       own = h != nullptr;
       if (own) cache_touch(h);
@@ -609,7 +695,7 @@ int prim_put_value(int variant, Val** result, Val* receiver, Val* selector, Ctx&
       Val* def = is_computation(pv.first) ? copy_value(pv.first, nullptr, cx.sp, false) : pv.first;
       int level = w.all ? ++g.undo_level : 0;
       Val* out = nullptr;
-      sob* me = own ? h : cache_lookup(who, where);
+      sob* me = own ? h : cached_record(who, where, handle);
       int arc = me == nullptr ? 1 : apply_definition(me, name, def, value, cx, &out);
       if (w.all) {
         // Each holder's computation is an undoable step: undone when it refuses or fails.
@@ -630,7 +716,7 @@ int prim_put_value(int variant, Val** result, Val* receiver, Val* selector, Ctx&
       return true;
     });
     if (rc != 0) return PRIM_FAIL;
-    s = cache_lookup(who, where);
+    s = cached_record(who, where, handle);
     if (s == nullptr) return give_nil(result, cx);
     if (decided && refused) {
       if (world_traced(s)) err_print(348, {name, who, where});

@@ -319,15 +319,17 @@ int finish_visits(TreeRequest& r, Visit& visit, bool iterating) {
   return rc;
 }
 
-// The holders of slot definition `name`, in inheritance order, from `s` (or its viewed-as
-// object). Stops when `visit` answers true.
+// The holders of slot definition `name`, in inheritance order, from the object who/where (or
+// its viewed-as object). Stops when `visit` answers true. The object is named, not given by
+// its record: a visit may make room in the cache and swap that record out.
 template <typename Visit>
-int visit_slot_holders(sob* s, const char* name, int options, const SearchWords& w, Visit visit) {
+int visit_slot_holders(const char* who, const char* where, const char* name, int options,
+                       const SearchWords& w, Visit visit) {
   TreeRequest r;
   r.code = (options & kSendOnlySelf) ? kCodeSearchSlotDef : kCodeIterStart + 1;
   r.options = options;
-  r.name1 = s->name;
-  r.world1 = s->world;
+  r.name1 = who;
+  r.world1 = where;
   r.prop = name;
   if (options & kSendViewedAs) {
     r.name2 = w.vas_name.c_str();
@@ -494,7 +496,7 @@ int slot_answer(int variant, Val** result, sob* s, SearchWords& w, const char* n
   bool overflow = false;
   if (!have) {
     auto search = [&](int options) {
-      return visit_slot_holders(s, name, options, w, [&](const char* hn, const char* hw) {
+      return visit_slot_holders(who, where, name, options, w, [&](const char* hn, const char* hw) {
         if (variant == kGd && std::strcmp(hn, who) == 0 && std::strcmp(hw, where) == 0)
           return false;
         if (w.all) {
@@ -675,7 +677,7 @@ int prim_put_value(int variant, Val** result, Val* receiver, Val* selector, Ctx&
     bool decided = false;
     bool refused = false;
     int options = w.options;
-    int rc = visit_slot_holders(s, name, options, w, [&](const char* hn, const char* hw) {
+    int rc = visit_slot_holders(who, where, name, options, w, [&](const char* hn, const char* hw) {
       int status = 0;
       // The receiver as its own holder: its record was just resolved and touched for this
       // message, and the search since has changed nothing of it, so refer_to would only

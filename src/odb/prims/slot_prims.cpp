@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/eval.h"
@@ -13,6 +15,7 @@
 #include "core/varl.h"
 #include "core/varnames.h"
 #include "core/catalogue.h"
+#include "core/text_hash.h"
 #include "odb/prims/method_send.h"
 #include "odb/prims/object_prims.h"
 #include "odb/cache/object_cache.h"
@@ -20,6 +23,7 @@
 #include "odb/prims/password_gate.h"
 #include "odb/cache/property_access.h"
 #include "odb/cache/stored_form.h"
+#include "odb/tree/tree_memo.h"
 #include "odb/tree/tree_request.h"
 #include "odb/undo/undo_journal.h"
 
@@ -319,14 +323,49 @@ int finish_visits(TreeRequest& r, Visit& visit, bool iterating) {
   return rc;
 }
 
-// The holders of slot definition `name`, in inheritance order, from the object who/where (or
-// its viewed-as object). Stops when `visit` answers true. The object is named, not given by
-// its record: a visit may make room in the cache and swap that record out.
-template <typename Visit>
-int visit_slot_holders(const char* who, const char* where, const char* name, int options,
-                       const SearchWords& w, Visit visit) {
-  TreeRequest r;
-  r.code = (options & kSendOnlySelf) ? kCodeSearchSlotDef : kCodeIterStart + 1;
+// The nearest holders of slot definitions that request 10 answered, for the tree generation
+// they were answered in: the tree answers the same while nothing changes it (tree_memo.h
+// invariant 1). Kept per asker (the object searched from and the options; a search viewed as
+// another object is always asked), by slot name, and only for requests made outside undoable
+// steps. Such a request also emptied the tree's list of blocks to restore, which nothing
+// refills within the generation, so an answer from here leaves the tree as the request would.
+struct KnownHolders {
+  struct Holder {
+    char name[kNameBuffer];
+    char world[kWorldBuffer];
+  };
+  struct Asker {
+    uint64_t generation = 0;  // 0: unused (generations start above it)
+    int options = 0;
+    char who[kNameBuffer] = {};
+    char where[kWorldBuffer] = {};
+    std::unordered_map<std::string, Holder, TextHash, std::equal_to<>> holders;
+  };
+  // Full, an asker's answers stay: a program that asks more than fit keeps the first.
+  static constexpr std::size_t kMaxPerAsker = 8192;
+  static constexpr std::size_t kAskers = 4;
+  Asker askers[kAskers];
+  std::size_t next = 0;  // the asker replaced next
+};
+
+KnownHolders known_holders;
+
+bool same_text(const char* a, const char* b) {
+  while (*a != '\0' && *a == *b) ++a, ++b;
+  return *a == *b;
+}
+
+KnownHolders::Asker* known_asker(const char* who, const char* where, int options, uint64_t generation) {
+  for (KnownHolders::Asker& a : known_holders.askers)
+    if (a.generation == generation && a.options == options && same_text(a.who, who) &&
+        same_text(a.where, where))
+      return &a;
+  return nullptr;
+}
+
+void fill_holder_request(TreeRequest& r, int code, const char* who, const char* where,
+                         const char* name, int options, const SearchWords& w) {
+  r.code = code;
   r.options = options;
   r.name1 = who;
   r.world1 = where;
@@ -335,19 +374,65 @@ int visit_slot_holders(const char* who, const char* where, const char* name, int
     r.name2 = w.vas_name.c_str();
     r.world2 = w.vas_world.c_str();
   }
+}
+
+// The nearest holder of slot definition `name` from who/where (request 10), into hn/hw; false
+// when there is none (or the search failed).
+bool nearest_holder(const char* who, const char* where, const char* name, int options,
+                    const SearchWords& w, char hn[kNameBuffer], char hw[kWorldBuffer]) {
+  bool keep = !(options & kSendViewedAs) && g.odb_open && !tree_traced();
+  uint64_t generation = tree_generation();
+  KnownHolders::Asker* a = keep ? known_asker(who, where, options, generation) : nullptr;
+  if (a != nullptr) {
+    auto it = a->holders.find(std::string_view(name));
+    if (it != a->holders.end()) {
+      std::memcpy(hn, it->second.name, kNameBuffer);
+      std::memcpy(hw, it->second.world, kWorldBuffer);
+      return true;
+    }
+  }
+  TreeRequest first;
+  fill_holder_request(first, kCodeSearchSlotDef, who, where, name, options, w);
+  tree_request(first);
+  if (!holder_found(first)) return false;
+  std::memcpy(hn, first.name1_buf, kNameBuffer);
+  std::memcpy(hw, first.world1_buf, kWorldBuffer);
+  if (!keep || g.undo_level != 0 || tree_generation() != generation) return true;
+  if (a == nullptr) {
+    a = &known_holders.askers[known_holders.next];
+    known_holders.next = (known_holders.next + 1) % KnownHolders::kAskers;
+    a->holders.clear();
+    a->generation = generation;
+    a->options = options;
+    copy_cut(a->who, sizeof a->who, who);
+    copy_cut(a->where, sizeof a->where, where);
+  }
+  if (a->holders.size() < KnownHolders::kMaxPerAsker) {
+    KnownHolders::Holder& h = a->holders[std::string(name)];
+    std::memcpy(h.name, hn, kNameBuffer);
+    std::memcpy(h.world, hw, kWorldBuffer);
+  }
+  return true;
+}
+
+// The holders of slot definition `name`, in inheritance order, from the object who/where (or
+// its viewed-as object). Stops when `visit` answers true. The object is named, not given by
+// its record: a visit may make room in the cache and swap that record out.
+template <typename Visit>
+int visit_slot_holders(const char* who, const char* where, const char* name, int options,
+                       const SearchWords& w, Visit visit) {
   bool iterating = !(options & kSendOnlySelf);
+  int code = iterating ? kCodeIterStart + 1 : kCodeSearchSlotDef;
   if (iterating && !tree_traced()) {
     // The first holder of the iteration is the nearest holder, which request 10 answers
     // (from the tree's memory when nothing changed). When that holder decides, the
-    // iteration is not needed; otherwise it runs and goes on after that holder.
-    TreeRequest first = r;
-    first.code = kCodeSearchSlotDef;
-    tree_request(first);
-    if (!holder_found(first)) {
-      // As the iteration would have it (including its answer when the search fails).
-    } else if (visit(first.name1_buf, first.world1_buf)) {
-      return 0;
-    } else {
+    // iteration is not needed; otherwise it runs and goes on after that holder. When there
+    // is none, the iteration runs as it would (including its answer when the search fails).
+    char hn[kNameBuffer], hw[kWorldBuffer];
+    if (nearest_holder(who, where, name, options, w, hn, hw)) {
+      if (visit(hn, hw)) return 0;
+      TreeRequest r;
+      fill_holder_request(r, code, who, where, name, options, w);
       tree_request(r);
       if (holder_found(r)) {
         TreeRequest n;
@@ -358,6 +443,8 @@ int visit_slot_holders(const char* who, const char* where, const char* name, int
       return finish_visits(r, visit, iterating);
     }
   }
+  TreeRequest r;
+  fill_holder_request(r, code, who, where, name, options, w);
   tree_request(r);
   return finish_visits(r, visit, iterating);
 }

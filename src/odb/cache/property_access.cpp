@@ -365,7 +365,12 @@ int parse_node(sob* s, PropertyNode* n) {
 
 int getprop(PropertyNode** pos, sob* s, int kind, const char* name, uint16_t access_mask,
             bool report, uint32_t world_mask, uint32_t object_mask, PropValue* out) {
-  *out = PropValue{};
+  // Every field as a fresh PropValue has it (the referenced name is read only after a
+  // reference was followed, which writes it whole).
+  out->first = out->second = nullptr;
+  out->node = nullptr;
+  out->referenced = nullptr;
+  out->referenced_name[0] = '\0';
   PropertyNode** list = prop_list(s, kind);
   if (list == nullptr) return kPropNotFound;
   char cut[kNameBuffer];

@@ -759,7 +759,7 @@ int prim_put_value(int variant, Val** result, Val* receiver, Val* selector, Ctx&
   Val* store = value;
   // The record that decided with its own slot, taken as it is: a definition that is no
   // computation runs nothing, so that slot is still there for store_slot.
-  const sob* decided_by_own = nullptr;
+  sob* decided_by_own = nullptr;
   if (variant == 1) {
     bool decided = false;
     bool refused = false;
@@ -805,7 +805,9 @@ int prim_put_value(int variant, Val** result, Val* receiver, Val* selector, Ctx&
       return true;
     });
     if (rc != 0) return PRIM_FAIL;
-    s = cached_record(who, where, handle);
+    // The record that decided is still the object's record: since it was found nothing has
+    // run but tree requests, which leave the object cache as it is.
+    s = decided_by_own != nullptr ? decided_by_own : cached_record(who, where, handle);
     if (s == nullptr) return give_nil(result, cx);
     if (decided && refused) {
       if (world_traced(s)) err_print(348, {name, who, where});

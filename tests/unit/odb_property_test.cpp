@@ -1,14 +1,17 @@
 // Tests of property access: refer_to's protection and aliases, getprop's private, protection
 // and reference rules, PutProp's in-place changes, versions and lost-property list, the journal
-// hook and the slot-pool compaction.
+// hook and the slot-pool compaction, and the answers counter that these changes move.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "../fixtures/odb/cache_fixture.h"
 #include "core/interp.h"
+#include "odb/cache/answers_counter.h"
 #include "odb/cache/prop_index.h"
 #include "odb/cache/stored_form.h"
 
@@ -259,6 +262,12 @@ PropertyNode* walk(PropertyNode* list, PropertyNode* start, const char* name) {
   return nullptr;
 }
 
+std::set<PropertyNode*> nodes_of(PropertyNode* list) {
+  std::set<PropertyNode*> out;
+  for (PropertyNode* n = list; n != nullptr; n = n->next) out.insert(n);
+  return out;
+}
+
 std::vector<std::string> names_in_order(PropertyNode* list) {
   std::vector<std::string> out;
   for (PropertyNode* n = list; n != nullptr; n = n->next) out.push_back(n->rec.name);
@@ -280,6 +289,8 @@ TEST_F(PropertyTest, TheIndexAnswersAsAWalkOfTheListUnderEveryChange) {
     g.undo_level = static_cast<int>(rng() % 3);
     PropertyNode* hint = *prop_list(a_, kind);
     for (int k = static_cast<int>(rng() % 4); k > 0 && hint != nullptr; --k) hint = hint->next;
+    uint64_t counter_before = answers_counter();
+    std::set<PropertyNode*> slots_before = nodes_of(a_->slots), methods_before = nodes_of(a_->methods);
     switch (rng() % 7) {
       case 0:
         PutProp(nullptr, a_, name, what | PNEW, nullptr, val(std::to_string(i).c_str()), 0, false);
@@ -310,6 +321,11 @@ TEST_F(PropertyTest, TheIndexAnswersAsAWalkOfTheListUnderEveryChange) {
         else drop_property_unjournaled(a_, kind, name);
         break;
     }
+    // The answers counter stays only while both lists hold the same nodes (in any order).
+    if (answers_counter() == counter_before) {
+      ASSERT_EQ(nodes_of(a_->slots), slots_before) << "step " << i;
+      ASSERT_EQ(nodes_of(a_->methods), methods_before) << "step " << i;
+    }
     for (int k : {kKindSlot, kKindMethod}) {
       ASSERT_TRUE(prop_index_consistent(a_, k)) << "step " << i;
       for (const char* n : names) {
@@ -334,6 +350,35 @@ TEST_F(PropertyTest, TheIndexAnswersAsAWalkOfTheListUnderEveryChange) {
     prop_lists_changed(a_);
   }
   EXPECT_EQ(names_in_order(a_->slots), before);
+}
+
+// Besides the lists' shape (above), the answers counter moves on the changes a remembered
+// record or holder answer depends on, and stays on reads, so that such answers last.
+TEST_F(PropertyTest, TheAnswersCounterMovesOnTreeChangesCompactionAndTheEndOfARecord) {
+  ASSERT_EQ(slot(a_, "l", "", "(0)"), 0);
+  ASSERT_EQ(method(a_, "m:", "", "1"), 0);
+  struct Case {
+    const char* what;
+    std::function<void()> run;
+    bool moves;
+  };
+  std::vector<Case> cases = {
+      {"getprop", [&] { value_of(a_, "m:", kKindMethod); }, false},
+      {"refer_to", [&] { obj("A", "W"); }, false},
+      {"in-place change", [&] { change(a_, "l", "(1)"); }, false},
+      {"holder search", [&] { holder(0, "A", "W", "m:"); }, false},
+      {"arc added", [&] { ASSERT_GE(arc("A", "W", "B", "W"), 0); }, true},
+      {"property name entered", [&] { give(0, "B", "W", "n:"); }, true},
+      {"current world", [&] { tree_set_current_world("W"); }, true},
+      {"compaction", [&] { ASSERT_EQ(compact_slot_pool(a_), 0); }, true},
+      {"record deleted", [&] { ASSERT_EQ(cache_delete_object(b_), 0); }, true},
+      {"cache reset", [&] { cache_reset(); }, true},
+  };
+  for (const Case& c : cases) {
+    uint64_t before = answers_counter();
+    c.run();
+    EXPECT_EQ(answers_counter() != before, c.moves) << c.what;
+  }
 }
 
 }  // namespace

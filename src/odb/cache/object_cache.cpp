@@ -11,6 +11,7 @@
 #include "core/objref.h"
 #include "core/varnames.h"
 #include "core/catalogue.h"
+#include "odb/cache/answers_counter.h"
 #include "odb/format/object_file.h"
 #include "odb/cache/stored_form.h"
 #include "odb/tree/tree_request.h"
@@ -219,6 +220,7 @@ void forget_name(sob* s) {
 
 // Step 8 of a swap-out, and the end of every record: pools, slot, handle, memory.
 void destroy_record(sob* s) {
+  note_answers_changed();
   Cache& c = cache();
   unlink_record(s);
   if (s->hsob_slot >= 0) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "odb/cache/answers_counter.h"
 #include "odb/cache/sob.h"
 
 namespace quarn {
@@ -99,6 +100,7 @@ PropertyNode* prop_find(sob* s, int kind, const char* name, PropertyNode* start)
 }
 
 void prop_push_front(sob* s, int kind, PropertyNode* n) {
+  note_answers_changed();
   PropertyNode** list = prop_list(s, kind);
   PropIndex& ix = *prop_index(s, kind);
   if (!ix.valid) {
@@ -111,6 +113,7 @@ void prop_push_front(sob* s, int kind, PropertyNode* n) {
 }
 
 void prop_unlink(sob* s, int kind, PropertyNode* n) {
+  note_answers_changed();
   PropertyNode** list = prop_list(s, kind);
   PropIndex& ix = *prop_index(s, kind);
   if (!ix.valid) {
@@ -130,6 +133,7 @@ void prop_move_to_front(sob* s, int kind, PropertyNode* n) {
 }
 
 void prop_replace(sob* s, int kind, PropertyNode* old, PropertyNode* fresh) {
+  note_answers_changed();
   PropertyNode** list = prop_list(s, kind);
   PropIndex& ix = ready_index(s, kind);
   fresh->prev = old->prev;
@@ -143,6 +147,7 @@ void prop_replace(sob* s, int kind, PropertyNode* old, PropertyNode* fresh) {
 }
 
 void prop_lists_changed(sob* s) {
+  note_answers_changed();
   s->slot_index.valid = false;
   s->slot_index.names.clear();
   s->method_index.valid = false;

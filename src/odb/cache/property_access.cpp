@@ -6,6 +6,7 @@
 
 #include "core/interp.h"
 #include "core/catalogue.h"
+#include "odb/cache/answers_counter.h"
 #include "odb/cache/object_cache.h"
 #include "odb/cache/stored_form.h"
 #include "odb/tree/tree_memo.h"
@@ -436,6 +437,7 @@ int compact_slot_pool(sob* s) {
     m.node->rec.first = m.first;
     m.node->rec.second = m.second;
   }
+  note_answers_changed();
   release_pool(&s->slot_pool);
   s->slot_pool = fresh;
   s->change_count = 0;

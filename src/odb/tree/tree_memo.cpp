@@ -6,6 +6,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "odb/cache/answers_counter.h"
 #include "odb/tree/tree_request.h"
 #include "odb/tree/tree_store.h"
 
@@ -119,6 +120,7 @@ uint64_t tree_generation() { return memo().generation; }
 uint64_t tree_located_generation() { return memo().located_generation; }
 
 void tree_changed() {
+  note_answers_changed();
   ++memo().generation;
   ++memo().located_generation;
 }
@@ -157,6 +159,7 @@ bool tree_memo_answer(TreeRequest& r, std::string* key) {
 
 void tree_memo_note(int32_t code_in, int32_t result_in, const std::string& key, const TreeRequest& r) {
   if (!pure(code_in, result_in, r)) {
+    note_answers_changed();
     ++memo().generation;
     if (!keeps_objects_in_place(code_in)) ++memo().located_generation;
     return;

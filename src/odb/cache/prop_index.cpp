@@ -99,6 +99,13 @@ PropertyNode* prop_find(sob* s, int kind, const char* name, PropertyNode* start)
   return walk_find(*list, start, name);
 }
 
+bool prop_only_of_its_name(sob* s, int kind, const PropertyNode* n) {
+  if (prop_list(s, kind) == nullptr) return false;
+  PropIndex& ix = ready_index(s, kind);
+  auto it = ix.names.find(std::string_view(n->rec.name));
+  return it != ix.names.end() && it->second.count == 1 && it->second.node == n;
+}
+
 void prop_push_front(sob* s, int kind, PropertyNode* n) {
   note_answers_changed();
   PropertyNode** list = prop_list(s, kind);

@@ -51,6 +51,10 @@ void prop_move_to_front(sob* s, int kind, PropertyNode* n);
 // `fresh` (same name) takes the place of `old`, which leaves the list.
 void prop_replace(sob* s, int kind, PropertyNode* old, PropertyNode* fresh);
 
+// True when `n` is the only node of its name in list `kind` of `s`: a lookup of that name
+// answers it wherever the search starts.
+bool prop_only_of_its_name(sob* s, int kind, const PropertyNode* n);
+
 // To be called after a list was edited directly (through `next`): drops both indexes.
 void prop_lists_changed(sob* s);
 

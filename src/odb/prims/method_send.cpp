@@ -12,8 +12,11 @@
 #include "core/varnames.h"
 #include "core/catalogue.h"
 #include "core/debugger.h"
+#include "odb/cache/answers_counter.h"
 #include "odb/cache/object_cache.h"
+#include "odb/cache/prop_index.h"
 #include "odb/cache/property_access.h"
+#include "odb/prims/send_cache.h"
 #include "odb/tree/tree_request.h"
 
 namespace quarn {
@@ -46,9 +49,10 @@ bool selector_text(const Val* sel, std::string* out) {
   return false;
 }
 
-// The in-use marks of the objects a send touched, put back by name (a body may have deleted
-// or swapped an object, so no record pointer is kept across it). The names are the caller's
-// texts, which stay put until the marks are put back.
+// The in-use marks of the objects a send touched, put back when the send ends. A body may have
+// deleted or swapped an object: the record marked is used again only while the answers counter
+// shows that no record has ended since; otherwise the mark is put back by name. The names are
+// the caller's texts, which stay put until the marks are put back.
 class InUseMarks {
  public:
   InUseMarks() = default;
@@ -61,6 +65,8 @@ class InUseMarks {
   // REQUIRES: `name` and `world` are the record's, and outlive this object.
   void mark(sob* s, const char* name, const char* world) {
     Mark m;
+    m.record = s;
+    m.counter = answers_counter();
     m.name = name;
     m.world = world;
     m.was = in_use(s);
@@ -71,12 +77,14 @@ class InUseMarks {
 
  private:
   struct Mark {
+    sob* record;
+    uint64_t counter;  // the answers counter when the record was marked
     const char* name;
     const char* world;
     bool was;
   };
   static void put_back(const Mark& m) {
-    sob* s = cache_lookup(m.name, m.world);
+    sob* s = m.counter == answers_counter() ? m.record : cache_lookup(m.name, m.world);
     if (s == nullptr) return;
     if (m.was) cache_mark_in_use(s); else cache_clear_in_use(s);
   }
@@ -135,10 +143,85 @@ struct SendState {
   std::string vas_name, vas_world;
   std::string plain_name;  // the receiver's name when it was given without a world
   bool vas_from_slot = false;
+  // The receiver's record (null for a system object and an alias), valid while the answers
+  // counter keeps the value it had when the record was resolved.
+  sob* record = nullptr;
+  uint64_t record_counter = 0;
+  // No viewed-as object takes part: none was given, and the record holds no ".vas" slot (or
+  // option O leaves it aside).
+  bool without_vas = false;
   int options = kSendOtherWorlds;
   bool traced = false;
   Val* result = nullptr;
 };
+
+// The remembered answers (send_cache.h) are for sends that nothing watches: no trace (each
+// request and routine would print its line), no debugger, the tree's own trace off.
+bool unwatched() {
+  return !g.trace_on && !g.internal_trace && !g.prim_trace && g_debug.state == kDebugOff &&
+         !tree_traced() && g.odb_open;
+}
+
+// The receiver's record, when it is still the one resolved for this send.
+sob* receiver_record(const SendState& st) {
+  return st.record != nullptr && answers_counter() == st.record_counter ? st.record : nullptr;
+}
+
+// A send whose method lookup can be answered from, and remembered in, the send cache: the
+// nearest holder from the receiver itself, with no viewed-as object, nothing watching.
+bool lookup_rememberable(const SendState& st) {
+  return !st.parts->all_holders && st.parts->viewed_as == nullptr && st.without_vas &&
+         receiver_record(st) != nullptr && unwatched();
+}
+
+// The holder's bits that refer_to and getprop check on every lookup (the answers counter does
+// not cover them): only a holder and a node that both would pass as they are, with nothing
+// else to do, are taken from the send cache.
+constexpr uint32_t kKeptByReferTo = 0xFFu | kObjListObject | kObjInUse;
+constexpr uint16_t kNodeNeedsLookup = kPropPrivate | kPropReference | kPropCompiled | kPropExecProtected;
+
+bool holder_usable_as_remembered(const SendState& st, const sob* h) {
+  uint32_t wf = h->flags >> 16;
+  if (is_deleted(h) || (h->flags & (kObjAlias | kObjExecMask)) || (wf & kWorldExecMask)) return false;
+  // refer_to finds every holder but the receiver by name, and compacts its slot pool first
+  // when it is due.
+  bool by_name = h != st.record || st.obj_handle == 0;
+  if (by_name && h->change_count > kCompactAbove && !in_use(h)) return false;
+  return true;
+}
+
+const SendAnswer* remembered_holder(const SendState& st) {
+  if (!lookup_rememberable(st)) return nullptr;
+  const SendAnswer* a = send_cache_find(st.record, st.options, st.key.data(), st.key.size());
+  if (a == nullptr || !holder_usable_as_remembered(st, a->holder)) return nullptr;
+  const PropertyNode* n = a->node;
+  if (!n->parsed || n->image || (n->flags & kNodeNeedsLookup)) return nullptr;
+  return a;
+}
+
+// What refer_to and getprop do to a holder and method that pass every check: the world-flag
+// copy refreshed (the world flags themselves cannot have changed while the answers counter
+// stayed), the record moved to the head of the recency list, the method to the front of its
+// list.
+void touch_as_looked_up(const SendAnswer& a) {
+  a.holder->flags &= kKeptByReferTo | 0xFFFF0000u;
+  cache_touch(a.holder);
+  prop_move_to_front(a.holder, kKindMethod, a.node);
+}
+
+// Remembers the holder and method just looked up when nothing can make the same lookup answer
+// otherwise while the answers counter stays: the holder named by the tree itself (no alias
+// followed), the method found in it (no reference), neither compiled nor private, and the only
+// method of its name there.
+void remember_lookup(const SendState& st, sob* holder, const char* hname, const char* hworld,
+                     const PropValue& pv) {
+  if (!lookup_rememberable(st) || pv.referenced != nullptr || pv.node == nullptr) return;
+  if (std::strcmp(holder->name, hname) != 0 || std::strcmp(holder->world, hworld) != 0) return;
+  if (!holder_usable_as_remembered(st, holder)) return;
+  if (!pv.node->parsed || pv.node->image || (pv.node->flags & kNodeNeedsLookup)) return;
+  if (!prop_only_of_its_name(holder, kKindMethod, pv.node)) return;
+  send_cache_remember(st.record, st.options, st.key.data(), st.key.size(), {holder, pv.node});
+}
 
 TreeRequest search_request(const SendState& st, int code, int options, bool with_vas) {
   TreeRequest r;
@@ -152,6 +235,16 @@ TreeRequest search_request(const SendState& st, int code, int options, bool with
     r.world2 = st.vas_world.c_str();
   }
   tree_request(r);
+  return r;
+}
+
+// The record of a holder search as the tree answers it, for a holder the send cache gives.
+TreeRequest answered_search(const SendAnswer& a) {
+  tree_request_answered_elsewhere();
+  TreeRequest r;
+  r.code = kCodeSearchMethod;
+  copy_cut(r.name1_buf, sizeof r.name1_buf, a.holder->name);
+  copy_cut(r.world1_buf, sizeof r.world1_buf, a.holder->world);
   return r;
 }
 
@@ -177,17 +270,30 @@ Val* body_cell(Val* body, spkette* sp) {
 }
 
 // One holder: fetch, match, run. The result of a kValue or kNil attempt is in st.result.
+// `known`, when set, is the send cache's answer for this holder (remembered_holder has checked
+// it); otherwise the holder is looked up, and its answer remembered when `first` (the nearest
+// holder of a plain send) allows.
 Attempt attempt_holder(SendState& st, const char* hname, const char* hworld, bool iterating,
-                       Ctx& cx) {
-  int status = 0;
-  // The receiver's record is the hint: refer_to takes it only when it is that very object.
-  sob* holder = refer_to(hname, hworld, st.obj_handle, kWorldExecMask, kObjExecMask, &status);
-  if (holder == nullptr) return status == kReferHardError ? Attempt::kFail : Attempt::kNil;
+                       const SendAnswer* known, bool first, Ctx& cx) {
   PropValue pv;
-  int rc = getprop(nullptr, holder, kKindMethod, st.key.c_str(), kPropExecProtected, true,
-                   kWorldExecMask, kObjExecMask, &pv);
-  if (rc == kPropHardError) return Attempt::kFail;
-  if (rc != kPropFound && rc != kPropViaReference) return Attempt::kNil;
+  if (known != nullptr) {
+    touch_as_looked_up(*known);
+    pv.first = known->node->rec.first;
+    pv.second = known->node->rec.second;
+    pv.node = known->node;
+  }
+  sob* holder = known != nullptr ? known->holder : nullptr;
+  if (known == nullptr) {
+    int status = 0;
+    // The receiver's record is the hint: refer_to takes it only when it is that very object.
+    holder = refer_to(hname, hworld, st.obj_handle, kWorldExecMask, kObjExecMask, &status);
+    if (holder == nullptr) return status == kReferHardError ? Attempt::kFail : Attempt::kNil;
+    int rc = getprop(nullptr, holder, kKindMethod, st.key.c_str(), kPropExecProtected, true,
+                     kWorldExecMask, kObjExecMask, &pv);
+    if (rc == kPropHardError) return Attempt::kFail;
+    if (rc != kPropFound && rc != kPropViaReference) return Attempt::kNil;
+    if (first && rc == kPropFound) remember_lookup(st, holder, hname, hworld, pv);
+  }
   sob* owner = pv.referenced != nullptr ? pv.referenced : holder;
   // The pattern and body run where they are, in the owner's method pool; the pin keeps that
   // pool alive until the call ends, whatever the body does to the owner (redefines or deletes
@@ -231,8 +337,9 @@ Attempt attempt_holder(SendState& st, const char* hname, const char* hworld, boo
   }
   method_entered(oname, oworld, st.key.c_str(), body);
   InUseMarks marks;
-  if (sob* r = cache_lookup(st.obj_name.c_str(), st.obj_world.c_str()))
-    marks.mark(r, st.obj_name.c_str(), st.obj_world.c_str());
+  sob* receiver = receiver_record(st);
+  if (receiver == nullptr) receiver = cache_lookup(st.obj_name.c_str(), st.obj_world.c_str());
+  if (receiver != nullptr) marks.mark(receiver, st.obj_name.c_str(), st.obj_world.c_str());
   marks.mark(owner, oname, oworld);
   varl* vl = mkvlist();
   if (vl == nullptr) return Attempt::kFail;
@@ -298,7 +405,13 @@ int run_holders(SendState& st, Ctx& cx, bool with_vas, std::vector<std::string>*
                 bool* found_any) {
   bool iterating = st.parts->all_holders && !(st.options & kSendOnlySelf);
   int options = with_vas ? st.options : (seen != nullptr ? 0 : (st.options & ~kSendViewedAs));
-  TreeRequest r = search_request(st, iterating ? kCodeIterStart : kCodeSearchMethod, options, with_vas);
+  // The nearest holder of a plain send: from the send cache when it remembers this lookup,
+  // with the request's own bookkeeping; else from the tree, and then remembered.
+  bool first = !iterating && with_vas && seen == nullptr;
+  const SendAnswer* known = first ? remembered_holder(st) : nullptr;
+  TreeRequest r = known != nullptr ? answered_search(*known)
+                                   : search_request(st, iterating ? kCodeIterStart : kCodeSearchMethod,
+                                                    options, with_vas);
   std::vector<std::string> tried;
   Block* attempt_mark = pool_mark(cx.sp);
   if (attempt_mark == nullptr) return 1;
@@ -326,7 +439,9 @@ int run_holders(SendState& st, Ctx& cx, bool with_vas, std::vector<std::string>*
         seen->push_back(h);
       }
       // r is this loop's own record: its buffers stay put while the holder runs.
-      Attempt a = attempt_holder(st, r.name1_buf, r.world1_buf, iterating, cx);
+      Attempt a = attempt_holder(st, r.name1_buf, r.world1_buf, iterating, known, first, cx);
+      known = nullptr;
+      first = false;
       if (a == Attempt::kFail) {
         if (iterating) end_iteration();
         return 1;
@@ -404,7 +519,11 @@ int choose_object(SendState& st, Val* receiver_expr, bool literal, Ctx& cx) {
   st.receiver = cell;
   st.self = cell;
   st.traced = g.trace_on && (s->flags & kObjTraced);
-  if (!(s->flags & kObjAlias)) st.obj_fresh = s;
+  if (!(s->flags & kObjAlias)) {
+    st.obj_fresh = s;
+    st.record = s;
+    st.record_counter = answers_counter();
+  }
   return 0;
 }
 
@@ -419,17 +538,26 @@ int choose_viewed_as(SendState& st, Ctx& cx) {
       err_print(15);
       return 2;
     }
-  } else if (!(st.options & kSendOnlySelf)) {
+  } else if (st.options & kSendOnlySelf) {
+    st.without_vas = true;
+  } else if (st.obj_fresh != nullptr && unwatched() && known_without_vas(st.obj_fresh)) {
+    // Looking the slot up again would find nothing, and change nothing.
+    st.without_vas = true;
+  } else {
     int status = 0;
     // Nothing ran since choose_object: its record is the one refer_to would answer again.
     sob* s = st.obj_fresh != nullptr
                  ? st.obj_fresh
                  : refer_to(st.obj_name.c_str(), st.obj_world.c_str(), st.obj_handle, 0, 0, &status);
     PropValue pv;
-    if (s != nullptr && getprop(nullptr, s, kKindSlot, ".vas", 0, false, 0, 0, &pv) == kPropFound &&
-        pv.second != nullptr && is_name_like(pv.second) && pv.second->tep != nullptr) {
+    int rc = s != nullptr ? getprop(nullptr, s, kKindSlot, ".vas", 0, false, 0, 0, &pv) : kPropHardError;
+    if (rc == kPropFound && pv.second != nullptr && is_name_like(pv.second) && pv.second->tep != nullptr) {
       v = pv.second;
       st.vas_from_slot = true;
+    }
+    if (rc == kPropNotFound && s == st.obj_fresh) {
+      st.without_vas = true;
+      if (unwatched()) note_without_vas(s);
     }
   }
   if (v == nullptr) return 0;

@@ -10,12 +10,18 @@
 // Invariants:
 //  1. The receiver object and the method owner are marked in use while the method runs, and
 //     their earlier marks are restored afterwards, so neither can be swapped out under the body.
-//  2. The pattern and body are copied out of the owner's pools before they run: a body that
-//     redefines or deletes its own method cannot pull cells from under itself.
+//  2. The pattern and body run where they are stored, with the owner's method pool pinned
+//     (object_cache.h) for the call; a compiled method's values are copied first. A body that
+//     redefines or deletes its own method, or swaps out or deletes its owner, cannot pull
+//     cells from under itself.
 //  3. In all-holders mode every attempt runs one undo level higher; a NIL attempt is rolled back
 //     before the next holder is tried, a successful one is committed.
 //  4. The current receiver and owner (property_access.h) are those of the innermost running
 //     method; they are restored on every path out.
+//  5. The nearest holder of a send with no viewed-as object, outside all-holders mode and
+//     while no trace or debugger watches, may come from the send cache (send_cache.h); every
+//     other send, and every holder after the first, is looked up through the tree. Either way
+//     the holder, the method run, the records touched and the lists' order are the same.
 #pragma once
 
 #include <cstdint>

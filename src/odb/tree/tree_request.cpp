@@ -581,12 +581,16 @@ void dispatch(TreeRequest& r) {
 
 }  // namespace
 
+void tree_request_answered_elsewhere() {
+  if (g.undo_level == 0) tree().restore_stack.clear();
+}
+
 void tree_request(TreeRequest& r) {
   if (!g.odb_open || tree().fs == nullptr) {
     r.result = kResultNoDatabase;
     return;
   }
-  if (g.undo_level == 0) tree().restore_stack.clear();
+  tree_request_answered_elsewhere();
   // One request at a time: no operation of the store makes a request itself, so the key's
   // buffer is reused from request to request.
   static std::string key;

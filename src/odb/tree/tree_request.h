@@ -121,6 +121,9 @@ struct TreeRequest {
 
 // The entry. REQUIRES: tree_attach has given a file layer.
 void tree_request(TreeRequest& r);
+// What every request does before it runs (the blocks freed outside undoable steps are
+// forgotten), for a caller that answers a pure query from an answer it remembered itself.
+void tree_request_answered_elsewhere();
 // The file layer the tree reads and writes through (not owned). Resets the tree.
 void tree_attach(OdbFileSystem* fs);
 // Forgets every resident world and iteration without writing anything (tests, close).

@@ -357,6 +357,8 @@ TEST_F(PropertyTest, TheIndexAnswersAsAWalkOfTheListUnderEveryChange) {
 TEST_F(PropertyTest, TheAnswersCounterMovesOnTreeChangesCompactionAndTheEndOfARecord) {
   ASSERT_EQ(slot(a_, "l", "", "(0)"), 0);
   ASSERT_EQ(method(a_, "m:", "", "1"), 0);
+  // Written back: B/W, untouched below, is then swapped out without writing (no tree request).
+  ASSERT_EQ(cache_write_all(), 0);
   struct Case {
     const char* what;
     std::function<void()> run;
@@ -371,7 +373,14 @@ TEST_F(PropertyTest, TheAnswersCounterMovesOnTreeChangesCompactionAndTheEndOfARe
       {"property name entered", [&] { give(0, "B", "W", "n:"); }, true},
       {"current world", [&] { tree_set_current_world("W"); }, true},
       {"compaction", [&] { ASSERT_EQ(compact_slot_pool(a_), 0); }, true},
-      {"record deleted", [&] { ASSERT_EQ(cache_delete_object(b_), 0); }, true},
+      {"swap-out", [&] {
+         cache_clear_in_use(a_);
+         cache_clear_in_use(b_);
+         int before = cache_count();
+         ASSERT_EQ(cache_swap_out_one(nullptr), 0);
+         ASSERT_EQ(cache_count(), before - 1);
+       }, true},
+      {"record deleted", [&] { ASSERT_EQ(cache_delete_object(obj("B", "W")), 0); }, true},
       {"cache reset", [&] { cache_reset(); }, true},
   };
   for (const Case& c : cases) {

@@ -95,35 +95,59 @@ class InUseMarks {
   std::vector<Mark> more_;
 };
 
+// The records whose names the innermost scope that wrote the running method's record wrote
+// there, with the answers counter then. While the counter keeps that value both records are
+// alive and named as they were, so the record holds their names still.
+struct Written {
+  const sob* receiver = nullptr;
+  const sob* owner = nullptr;
+  uint64_t counter = 0;
+};
+Written scope_names_from;
+
 // The running method's receiver and owner, restored on every path out.
 // A method that runs on the receiver and owner of the one running already (a recursion) finds
 // the record as it needs it: nothing is saved or written then. Only scopes write the record, and
 // each puts back what it found, so it is that again when this scope ends.
 class MethodScope {
  public:
-  MethodScope(const char* rname, const char* rworld, const char* oname, const char* oworld) {
+  // `receiver` and `owner`, when known, are the records the names were copied from.
+  MethodScope(const char* rname, const char* rworld, const char* oname, const char* oworld,
+              const sob* receiver, const sob* owner) {
     CurrentMethod& m = current_method();
-    if (m.running && same(m.receiver, rname) && same(m.receiver_world, rworld) &&
-        same(m.owner, oname) && same(m.owner_world, oworld))
+    if (m.running && (written_for(receiver, owner) ||
+                      (same(m.receiver, rname) && same(m.receiver_world, rworld) &&
+                       same(m.owner, oname) && same(m.owner_world, oworld))))
       return;
     saved_ = m;
+    saved_records_ = scope_names_from;
     changed_ = true;
     m.running = true;
     copy_cut(m.receiver, sizeof m.receiver, rname);
     copy_cut(m.receiver_world, sizeof m.receiver_world, rworld);
     copy_cut(m.owner, sizeof m.owner, oname);
     copy_cut(m.owner_world, sizeof m.owner_world, oworld);
+    scope_names_from = Written{};
+    if (receiver != nullptr && owner != nullptr) scope_names_from = {receiver, owner, answers_counter()};
   }
   ~MethodScope() {
-    if (changed_) current_method() = saved_;
+    if (!changed_) return;
+    current_method() = saved_;
+    scope_names_from = saved_records_;
   }
   MethodScope(const MethodScope&) = delete;
   MethodScope& operator=(const MethodScope&) = delete;
 
  private:
+  static bool written_for(const sob* receiver, const sob* owner) {
+    const Written& w = scope_names_from;
+    return receiver != nullptr && w.receiver == receiver && w.owner == owner &&
+           w.counter == answers_counter();
+  }
   // A name too long for the record's buffer compares unequal and is written (cut) as before.
   static bool same(const char* held, const char* name) { return std::strcmp(held, name) == 0; }
   CurrentMethod saved_;
+  Written saved_records_;
   bool changed_ = false;
 };
 
@@ -376,7 +400,8 @@ Attempt attempt_holder(SendState& st, const char* hname, const char* hworld, boo
   if (owner_line) trace_bindings(vl);
   Val* value = nullptr;
   {
-    MethodScope scope(st.obj_name.c_str(), st.obj_world.c_str(), oname, oworld);
+    MethodScope scope(st.obj_name.c_str(), st.obj_world.c_str(), oname, oworld, receiver_record(st),
+                      owner);
     enter_used(vl);
     EvalRec er;
     Ctx body_cx{vl, &er, cx.pos, cx.sp};
@@ -470,11 +495,26 @@ int run_holders(SendState& st, Ctx& cx, bool with_vas, std::vector<std::string>*
   }
 }
 
-// True when `text` is "name/world" of the record.
+// True when `text` is "name/world" of the record, whose name holds no "/" (so that the text
+// splits into them at its first slash).
 bool names_in_full(const char* text, const sob* s) {
-  std::size_t n = std::strlen(s->name);
-  return std::strncmp(text, s->name, n) == 0 && text[n] == '/' &&
-         std::strcmp(text + n + 1, s->world) == 0;
+  const char* n = s->name;
+  while (*n != '\0' && *n != '/' && *n == *text) ++n, ++text;
+  if (*n != '\0' || *text != '/') return false;
+  ++text;
+  const char* w = s->world;
+  while (*w != '\0' && *w == *text) ++w, ++text;
+  return *w == '\0' && *text == '\0';
+}
+
+// The record whose handle a receiver value carries when the value's text is that record's
+// "name/world" with a world that resolve_object_name takes as it is (more than one character,
+// not beginning with "*"): the object the text resolves to without a search. Null otherwise.
+const sob* named_in_full_by(const Val* v) {
+  if (!is_objref_type(v->Typ) || v->tep == nullptr) return nullptr;
+  const sob* s = cache_record_of_handle(v->Typ);
+  if (s == nullptr || s->world[0] == '*' || s->world[0] == '\0' || s->world[1] == '\0') return nullptr;
+  return names_in_full(text_of(v), s) ? s : nullptr;
 }
 
 // Resolves the receiver value to the object searched first. 0 ok, 2 no object (NIL).
@@ -487,18 +527,25 @@ int choose_object(SendState& st, Val* receiver_expr, bool literal, Ctx& cx) {
     return 0;
   }
   const Val* v = st.receiver;
-  ObjectId id;
-  if (resolve_object_name(text_of(v), &id) != 0) return 2;
-  if (std::strchr(text_of(v), '/') == nullptr) st.plain_name = id.name;
   int status = 0;
-  sob* s = refer_to(id.name, id.world, v->Typ, 0, 0, &status);
+  sob* s = nullptr;
+  const sob* known = named_in_full_by(v);
+  if (known != nullptr) {
+    // The text is that record's "name/world": it names that object without a search.
+    s = refer_to(known->name, known->world, v->Typ, 0, 0, &status);
+  } else {
+    ObjectId id;
+    if (resolve_object_name(text_of(v), &id) != 0) return 2;
+    if (std::strchr(text_of(v), '/') == nullptr) st.plain_name = id.name;
+    s = refer_to(id.name, id.world, v->Typ, 0, 0, &status);
+  }
   if (s == nullptr) return 2;
   st.obj_name = s->name;
   st.obj_world = s->world;
   // The receiver value is a cell of its own (evaluated or copied): when it names the object in
   // full already, it becomes the object's cell itself instead of a new one with the same text.
   Val* cell = nullptr;
-  if (names_in_full(text_of(v), s)) {
+  if (s == known || names_in_full(text_of(v), s)) {
     cell = st.receiver;
     cell->Typ = T_NAME;
     cell->lenge = static_cast<uint8_t>(std::strlen(text_of(cell)) + 1);

@@ -262,16 +262,6 @@ TreeRequest search_request(const SendState& st, int code, int options, bool with
   return r;
 }
 
-// The record of a holder search as the tree answers it, for a holder the send cache gives.
-TreeRequest answered_search(const SendAnswer& a) {
-  tree_request_answered_elsewhere();
-  TreeRequest r;
-  r.code = kCodeSearchMethod;
-  copy_cut(r.name1_buf, sizeof r.name1_buf, a.holder->name);
-  copy_cut(r.world1_buf, sizeof r.world1_buf, a.holder->world);
-  return r;
-}
-
 void end_iteration() {
   TreeRequest r;
   r.code = kCodeIterEnd;
@@ -430,16 +420,26 @@ int run_holders(SendState& st, Ctx& cx, bool with_vas, std::vector<std::string>*
                 bool* found_any) {
   bool iterating = st.parts->all_holders && !(st.options & kSendOnlySelf);
   int options = with_vas ? st.options : (seen != nullptr ? 0 : (st.options & ~kSendViewedAs));
-  // The nearest holder of a plain send: from the send cache when it remembers this lookup,
-  // with the request's own bookkeeping; else from the tree, and then remembered.
-  bool first = !iterating && with_vas && seen == nullptr;
-  const SendAnswer* known = first ? remembered_holder(st) : nullptr;
-  TreeRequest r = known != nullptr ? answered_search(*known)
-                                   : search_request(st, iterating ? kCodeIterStart : kCodeSearchMethod,
-                                                    options, with_vas);
   std::vector<std::string> tried;
   Block* attempt_mark = pool_mark(cx.sp);
   if (attempt_mark == nullptr) return 1;
+  // The nearest holder of a plain send: from the send cache when it remembers this lookup,
+  // with the bookkeeping of the request it stands for; else from the tree, and then remembered.
+  bool first = !iterating && with_vas && seen == nullptr;
+  if (const SendAnswer* known = first ? remembered_holder(st) : nullptr) {
+    tree_request_answered_elsewhere();
+    *found_any = true;
+    const sob* h = known->holder;
+    Attempt a = attempt_holder(st, h->name, h->world, false, known, true, cx);
+    if (a == Attempt::kFail) return 1;
+    if (a != Attempt::kNoMatch) return 0;
+    // The first mismatch turns the send into an iteration over every holder. The holder's
+    // record was in use until its pattern failed to match, and nothing has run since.
+    tried.push_back(id_of(h->name, h->world));
+    iterating = true;
+    first = false;
+  }
+  TreeRequest r = search_request(st, iterating ? kCodeIterStart : kCodeSearchMethod, options, with_vas);
   for (;;) {
     if (!holder_found(r)) {
       if (iterating) end_iteration();
@@ -464,8 +464,7 @@ int run_holders(SendState& st, Ctx& cx, bool with_vas, std::vector<std::string>*
         seen->push_back(h);
       }
       // r is this loop's own record: its buffers stay put while the holder runs.
-      Attempt a = attempt_holder(st, r.name1_buf, r.world1_buf, iterating, known, first, cx);
-      known = nullptr;
+      Attempt a = attempt_holder(st, r.name1_buf, r.world1_buf, iterating, nullptr, first, cx);
       first = false;
       if (a == Attempt::kFail) {
         if (iterating) end_iteration();

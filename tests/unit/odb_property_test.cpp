@@ -148,6 +148,36 @@ TEST_F(PropertyTest, ReferencesAndAliasesAreFollowed) {
   EXPECT_EQ(refer_to("A", "W", 0, 0, 0, &status), b_);
 }
 
+// refer_to_through_handle stands for refer_to through the record's own handle: the same
+// record (or none), status, world-flag copy and recency, whether or not the world's flags
+// changed since they were last read, for an alias and for a deleted record.
+TEST_F(PropertyTest, ReferToRecordAnswersAsReferToThroughTheHandle) {
+  int32_t ha = cache_handle(a_);
+  auto same_as_refer_to = [&](const char* what) {
+    int st1 = -1, st2 = -1;
+    sob* r1 = refer_to_through_handle(a_, ha, &st1);
+    uint32_t flags1 = a_->flags;
+    sob* head1 = cache_head();
+    obj("B", "W");  // another record first, so that both calls move a_ to the head
+    sob* r2 = refer_to("A", "W", ha, 0, 0, &st2);
+    EXPECT_EQ(r1, r2) << what;
+    EXPECT_EQ(st1, st2) << what;
+    EXPECT_EQ(flags1, a_->flags) << what;
+    EXPECT_EQ(head1, cache_head()) << what;
+  };
+  same_as_refer_to("plain");
+  same_as_refer_to("world flags remembered");
+  ASSERT_EQ(req(kCodeWorldFlags, nullptr, "W", nullptr, nullptr, nullptr, 302).result, 0);
+  same_as_refer_to("world flags changed");
+  EXPECT_TRUE((a_->flags >> 16) & kWorldTraced);
+  ASSERT_EQ(slot(a_, "refer_to", "(B/W)", ""), 0);
+  a_->flags |= kObjAlias;
+  same_as_refer_to("alias");
+  a_->flags &= ~kObjAlias;
+  cache_mark_deleted(a_);
+  same_as_refer_to("deleted");
+}
+
 TEST_F(PropertyTest, IntegerSlotChangesInPlaceOutsideStepsAndKeepsVersionsInside) {
   ASSERT_EQ(slot(a_, "n", "", "1"), 0);
   ASSERT_EQ(value_of(a_, "n"), "1");

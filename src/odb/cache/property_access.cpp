@@ -95,22 +95,33 @@ void unlink_node(PropertyNode** list, PropertyNode* node) {
 
 // The world flags of the world last read are kept for as long as the tree does not change
 // (tree_memo.h), so that a lookup through a hint does not ask the tree again.
+struct LastWorldFlags {
+  uint64_t read_in = 0;
+  char last[kWorldBuffer] = {};
+  uint32_t last_flags = 0;
+};
+LastWorldFlags last_world_flags;
+
+bool world_flags_remembered(const char* world) {
+  const LastWorldFlags& m = last_world_flags;
+  return g.odb_open && !tree_traced() && m.read_in == tree_generation() &&
+         std::strcmp(m.last, world) == 0;
+}
+
 uint32_t world_flags_of(const char* world) {
-  static uint64_t read_in = 0;
-  static char last[kWorldBuffer] = {};
-  static uint32_t last_flags = 0;
+  LastWorldFlags& m = last_world_flags;
+  if (world_flags_remembered(world)) return m.last_flags;
   bool may_remember = g.odb_open && !tree_traced();
-  if (may_remember && read_in == tree_generation() && std::strcmp(last, world) == 0) return last_flags;
   TreeRequest r;
   r.code = kCodeWorldFlags;
   r.world1 = world;
   r.result = 300;
   tree_request(r);
   if (r.result < 0) return 0;
-  if (may_remember && std::strlen(world) < sizeof last) {
-    read_in = tree_generation();
-    std::memcpy(last, world, std::strlen(world) + 1);
-    last_flags = r.world_flags;
+  if (may_remember && std::strlen(world) < sizeof m.last) {
+    m.read_in = tree_generation();
+    std::memcpy(m.last, world, std::strlen(world) + 1);
+    m.last_flags = r.world_flags;
   }
   return r.world_flags;
 }
@@ -308,6 +319,17 @@ sob* refer_to_record(sob* s, const char* name, const char* world, uint32_t world
     s->located_flags = wf;
   }
   return checked(s, name, world, world_mask, object_mask, status);
+}
+
+sob* refer_to_through_handle(sob* s, int32_t hint, int* status) {
+  // What refer_to does through the hint when it needs nothing it does not remember: no tree
+  // request for the world's flags, no alias to follow, no mask to check.
+  if (is_deleted(s) || (s->flags & kObjAlias) || !world_flags_remembered(s->world))
+    return refer_to(s->name, s->world, hint, 0, 0, status);
+  set_world_copy(s, last_world_flags.last_flags);
+  cache_touch(s);
+  *status = kReferFound;
+  return s;
 }
 
 namespace {

@@ -72,6 +72,10 @@ sob* refer_to(const char* name, const char* world, int32_t hint, uint32_t world_
 sob* refer_to_record(sob* cached, const char* name, const char* world, uint32_t world_mask,
                      uint32_t object_mask, int* status);
 
+// refer_to(s->name, s->world, hint) without masks, for the record `s` behind the handle `hint`
+// (REQUIRES: cache_record_of_handle(hint) == s), with the same answer and effects.
+sob* refer_to_through_handle(sob* s, int32_t hint, int* status);
+
 // Resolves `text` ("name/world" or "name") to an object id: a name without a usable world part
 // is found by tree request 120 (the current world first). 0 ok; 1 no such object; 2 unusable
 // text (message printed when error output is on).

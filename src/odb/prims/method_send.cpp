@@ -506,12 +506,26 @@ bool names_in_full(const char* text, const sob* s) {
   return *w == '\0' && *text == '\0';
 }
 
+// The record behind an objref handle, as cache_record_of_handle answers it. The last record
+// found is kept with the answers counter: a handle is released only with its record.
+sob* record_of_handle(int32_t handle) {
+  static struct {
+    int32_t handle = 0;
+    sob* record = nullptr;
+    uint64_t counter = 0;
+  } last;
+  if (handle == last.handle && last.counter == answers_counter()) return last.record;
+  sob* s = cache_record_of_handle(handle);
+  if (s != nullptr) last = {handle, s, answers_counter()};
+  return s;
+}
+
 // The record whose handle a receiver value carries when the value's text is that record's
 // "name/world" with a world that resolve_object_name takes as it is (more than one character,
 // not beginning with "*"): the object the text resolves to without a search. Null otherwise.
-const sob* named_in_full_by(const Val* v) {
+sob* named_in_full_by(const Val* v) {
   if (!is_objref_type(v->Typ) || v->tep == nullptr) return nullptr;
-  const sob* s = cache_record_of_handle(v->Typ);
+  sob* s = record_of_handle(v->Typ);
   if (s == nullptr || s->world[0] == '*' || s->world[0] == '\0' || s->world[1] == '\0') return nullptr;
   return names_in_full(text_of(v), s) ? s : nullptr;
 }
@@ -528,10 +542,10 @@ int choose_object(SendState& st, Val* receiver_expr, bool literal, Ctx& cx) {
   const Val* v = st.receiver;
   int status = 0;
   sob* s = nullptr;
-  const sob* known = named_in_full_by(v);
+  sob* known = named_in_full_by(v);
   if (known != nullptr) {
     // The text is that record's "name/world": it names that object without a search.
-    s = refer_to(known->name, known->world, v->Typ, 0, 0, &status);
+    s = refer_to_through_handle(known, v->Typ, &status);
   } else {
     ObjectId id;
     if (resolve_object_name(text_of(v), &id) != 0) return 2;

@@ -636,6 +636,16 @@ int choose_viewed_as(SendState& st, Ctx& cx) {
   return 0;
 }
 
+// Turns the selector's text in *key into the method key of a message with these arguments.
+void complete_method_key(std::string* key, const Val* arguments) {
+  for (const Val* a = arguments; a != nullptr && !is_one(a); a = a->next)
+    if (is_name_like(a) && a->tep != nullptr && text_of(a)[0] == ':') {
+      *key += '|';
+      *key += text_of(a);
+    }
+  if (key->size() > kMaxPropertyName) key->resize(kMaxPropertyName);
+}
+
 }  // namespace
 
 void set_send_undo_hooks(UndoHooks hooks) { undo_hooks = hooks; }
@@ -679,24 +689,19 @@ std::string system_object_for(const Val* value, bool literal_name) {
 
 std::string method_key(const char* selector, const Val* arguments) {
   std::string key = selector;
-  for (const Val* a = arguments; a != nullptr && !is_one(a); a = a->next)
-    if (is_name_like(a) && a->tep != nullptr && text_of(a)[0] == ':') {
-      key += '|';
-      key += text_of(a);
-    }
-  if (key.size() > kMaxPropertyName) key.resize(kMaxPropertyName);
+  complete_method_key(&key, arguments);
   return key;
 }
 
 int method_send(Val** result, SendParts& parts, Val* selector, Val* arguments, Block* mark,
                 Ctx& cx) {
   auto nil = [&]() { return make_nil_result(result, mark, cx); };
-  std::string sel;
-  if (!selector_text(selector, &sel)) {
+  SendState st;
+  // The selector's text, which the arguments' names complete into the method key below.
+  if (!selector_text(selector, &st.key)) {
     err_print(13);
     return nil();
   }
-  SendState st;
   st.parts = &parts;
   st.options = parts.option_word;
   // The receiver: a backquoted name is taken literally; otherwise it is evaluated (an indirect
@@ -730,7 +735,7 @@ int method_send(Val** result, SendParts& parts, Val* selector, Val* arguments, B
     st.args = parts.indirect ? copy_value(arguments, nullptr, cx.sp, false) : eval_each(arguments, nullptr, cx);
     if (st.args == nullptr) return 1;
   }
-  st.key = method_key(sel.c_str(), st.args);
+  complete_method_key(&st.key, st.args);
   bool found_any = false;
   bool ring = parts.all_holders && st.vas_from_slot && !(st.options & kSendOnlySelf);
   std::vector<std::string> seen;

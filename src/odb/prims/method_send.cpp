@@ -167,8 +167,10 @@ struct SendState {
   std::string vas_name, vas_world;
   std::string plain_name;  // the receiver's name when it was given without a world
   bool vas_from_slot = false;
-  // The receiver's record (null for a system object and an alias), valid while the answers
-  // counter keeps the value it had when the record was resolved.
+  bool system_receiver = false;  // the object searched first is a value's system object
+  // The receiver's record (null for an alias, and for a system object until its ".vas" slot
+  // is looked up), valid while the answers counter keeps the value it had when the record was
+  // resolved.
   sob* record = nullptr;
   uint64_t record_counter = 0;
   // No viewed-as object takes part: none was given, and the record holds no ".vas" slot (or
@@ -537,6 +539,7 @@ int choose_object(SendState& st, Val* receiver_expr, bool literal, Ctx& cx) {
     st.obj_name = sys.substr(0, sys.find('/'));
     st.obj_world = kSystemWorld;
     st.self = st.receiver;
+    st.system_receiver = true;
     return 0;
   }
   const Val* v = st.receiver;
@@ -609,15 +612,21 @@ int choose_viewed_as(SendState& st, Ctx& cx) {
     sob* s = st.obj_fresh != nullptr
                  ? st.obj_fresh
                  : refer_to(st.obj_name.c_str(), st.obj_world.c_str(), st.obj_handle, 0, 0, &status);
+    // A value's system object is the receiver's record from here on, as found just now.
+    if (st.system_receiver && s != nullptr && !(s->flags & kObjAlias) &&
+        st.obj_name == s->name && st.obj_world == s->world) {
+      st.record = s;
+      st.record_counter = answers_counter();
+    }
     PropValue pv;
     int rc = s != nullptr ? getprop(nullptr, s, kKindSlot, ".vas", 0, false, 0, 0, &pv) : kPropHardError;
     if (rc == kPropFound && pv.second != nullptr && is_name_like(pv.second) && pv.second->tep != nullptr) {
       v = pv.second;
       st.vas_from_slot = true;
     }
-    if (rc == kPropNotFound && s == st.obj_fresh) {
+    if (rc == kPropNotFound && s != nullptr && s == st.record) {
       st.without_vas = true;
-      if (unwatched()) note_without_vas(s);
+      if (s == st.obj_fresh && unwatched()) note_without_vas(s);
     }
   }
   if (v == nullptr) return 0;

@@ -3,7 +3,8 @@
 # added or removed, an object deleted, a method made private, an undo: rolled back, another
 # database loaded). Changes that leave the tree and the property lists as they are (a method
 # redefined under its key, made private or public), the viewed-as object set through ".vas", a
-# method added to a nearer father and records swapped out are answered as well.
+# method added to a nearer father and records swapped out are answered as well, for objects
+# and for the system objects of values.
 (db init:)
 => db
 (W mkw:)
@@ -95,6 +96,20 @@
 => 1100
 (Q/W k:)
 => from-R
+# A value's system object stands for the receiver: its lookups are remembered as well.
+(Integer/TAVI am: twice: => `(SELF *: 2))
+=> twice:
+(5 twice:) (5 twice:)
+=> 10 10
+(Integer/TAVI am: twice: => `(SELF *: 3))
+=> twice:
+(5 twice:)
+=> 15
+(Integer/TAVI priv: met twice:)
+=> twice:
+(5 twice:)
+=> Private meth twice: in Integer/TAVI. Access denied.
+=> NIL
 # A copy of the saved database (beside it: the open database's directory is the working
 # directory), loaded after the open one was changed.
 (x save:)

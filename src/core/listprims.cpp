@@ -174,45 +174,94 @@ std::string join_text(const Val* v) {
   return {};
 }
 
-bool starts_with_digit(std::string_view s) { return !s.empty() && s[0] >= '0' && s[0] <= '9'; }
+bool starts_with_digit(const char* s) { return s[0] >= '0' && s[0] <= '9'; }
 
 // REQUIRES: `s` starts with digits (as text_to_number accepted it).
-bool fits_in_32_bits(const std::string& s) {
+bool fits_in_32_bits(const char* s) {
   errno = 0;
-  long long x = std::strtoll(s.c_str(), nullptr, 10);
+  long long x = std::strtoll(s, nullptr, 10);
   return errno == 0 && x >= INT32_MIN && x <= INT32_MAX;
 }
 
-// A number cell when the text starts with a digit and reads as a number; null otherwise (or
-// when memory is exhausted, which the caller tells apart by *is_number).
-Val* number_of_text(const std::string& s, bool* is_number, spkette* sp) {
+// A number cell when the text (NUL-terminated) starts with a digit and reads as a number; null
+// otherwise (or when memory is exhausted, which the caller tells apart by *is_number).
+Val* number_of_text(const char* s, bool* is_number, spkette* sp) {
   *is_number = false;
   if (!starts_with_digit(s)) return nullptr;
   int32_t i = 0;
   float f = 0;
   int32_t type = T_NONE;
-  if (text_to_number(s.c_str(), &i, &f, &type) != 0) return nullptr;
+  if (text_to_number(s, &i, &f, &type) != 0) return nullptr;
   // Digits beyond the 32-bit range stay a text rather than becoming a wrapped-round number.
   if (type != T_FLOAT && !fits_in_32_bits(s)) return nullptr;
   *is_number = true;
   return type == T_FLOAT ? new_float(f, sp) : new_int(i, sp, type);
 }
 
-// A text built by these primitives, typed by invariant 3. The empty text gives NIL; a text too
-// long for a cell gives NIL with message 378. Null only when memory is exhausted or the
-// variable-name table is full.
-Val* text_value(const std::string& s, bool string_kind, spkette* sp) {
-  if (s.empty()) return new_nil(sp);
-  if (s.size() > kMaxTextChars) {
+// A text built by these primitives, typed by invariant 3: the `n` characters at `s`, followed
+// by a NUL. The empty text gives NIL; a text too long for a cell gives NIL with message 378.
+// Null only when memory is exhausted or the variable-name table is full.
+Val* text_value(const char* s, std::size_t n, bool string_kind, spkette* sp) {
+  if (n == 0) return new_nil(sp);
+  if (n > kMaxTextChars) {
     err_print(kMsgTextTooLong);
     return new_nil(sp);
   }
   bool is_number = false;
   Val* number = number_of_text(s, &is_number, sp);
   if (is_number) return number;
-  if (s[0] == '?' || s[0] == '*') return make_var_cell(var_ref_of_text(s.c_str()), sp);
-  return new_text_n(string_kind ? T_STRING : T_NAME, s.data(), s.size(), sp);
+  if (s[0] == '?' || s[0] == '*') return make_var_cell(var_ref_of_text(s), sp);
+  return new_text_n(string_kind ? T_STRING : T_NAME, s, n, sp);
 }
+
+Val* text_value(const std::string& s, bool string_kind, spkette* sp) {
+  return text_value(s.c_str(), s.size(), string_kind, sp);
+}
+
+// The join of attach: built in place: at most kMaxTextChars characters are kept, and a join
+// that would grow beyond them is only known to be too long (text_value then reports it, as it
+// would for the whole join). The kept characters are always followed by a NUL.
+class JoinedText {
+ public:
+  JoinedText() { chars_[0] = '\0'; }  // only the kept characters are ever read
+  // Adds what join_text(v) would.
+  void add(const Val* v) {
+    int32_t t = plain_type(v->Typ);
+    if (is_number_type(t)) {
+      char buf[32];
+      number_text(v, buf, sizeof buf);
+      add_chars(buf, std::strlen(buf));
+    } else if ((t == T_NAME || t == T_NAME2 || t == T_STRING) && v->tep != nullptr) {
+      const char* s = text_of(v);
+      add_chars(s, std::strlen(s));
+    }
+  }
+  bool too_long() const { return too_long_; }
+  // The join as attach: answers it (invariants 2 and 3).
+  Val* value(bool string_kind, spkette* sp) const {
+    if (too_long_) {
+      err_print(kMsgTextTooLong);
+      return new_nil(sp);
+    }
+    return text_value(chars_, size_, string_kind, sp);
+  }
+
+ private:
+  void add_chars(const char* s, std::size_t n) {
+    if (too_long_ || n == 0) return;
+    if (n > kMaxTextChars - size_) {
+      too_long_ = true;
+      return;
+    }
+    std::memcpy(chars_ + size_, s, n);
+    size_ += n;
+    chars_[size_] = '\0';
+  }
+
+  char chars_[kMaxTextChars + 1];
+  std::size_t size_ = 0;
+  bool too_long_ = false;
+};
 
 // ---- Sequences ------------------------------------------------------------------------------
 
@@ -450,12 +499,11 @@ int prim_attach(int, Val** result, Val* receiver, Val* selector, Ctx& cx) {
   Val* x = m.receiver;
   if (!is_single(x) || is_bracketed_type(x->Typ)) return give_nil(result, cx);
   if (argument(m, 0) == nullptr) return finish(result, copy_cell(x, cx.sp, true), m.targets, cx);
-  std::string joined = join_text(x);
-  for (Val* a = m.args; present(a) && a != m.targets; a = a->next) {
-    joined += join_text(a);
-    if (joined.size() > kMaxTextChars) break;  // already too long; text_value reports it
-  }
-  return finish(result, text_value(joined, is_string(x), cx.sp), m.targets, cx);
+  JoinedText joined;
+  joined.add(x);
+  for (Val* a = m.args; present(a) && a != m.targets && !joined.too_long(); a = a->next)
+    joined.add(a);
+  return finish(result, joined.value(is_string(x), cx.sp), m.targets, cx);
 }
 
 // ---- index: ---------------------------------------------------------------------------------

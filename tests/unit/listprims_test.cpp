@@ -238,6 +238,40 @@ TEST_F(ListPrimsTest, AttachJoinsTexts) {
     EXPECT_EQ(run(c.expr), c.printed) << c.expr;
 }
 
+// What each kind of operand adds to the join, and the joins at the longest text a cell holds:
+// one message for a join that grows beyond it, however many arguments follow.
+TEST_F(ListPrimsTest, AttachJoinsEveryOperandKindUpToTheLongestText) {
+  const std::string n125(125, 'n'), n120(120, 'n');
+  struct JoinCase {
+    std::string expr;
+    std::string printed;
+    bool too_long;
+  };
+  for (const JoinCase& c : std::initializer_list<JoinCase>{
+           {"(x attach: 7L -5 2.5 1.0)", "x7-52.51", false},
+           {"(a/TAVI attach: 1 /x)", "a/TAVI1/x", false},
+           {"(\"ab\" attach: 1)", "\"ab1\"", false},
+           {"(ab attach: \"1\")", "ab1", false},
+           {"(2147483647 attach: 0)", "21474836470", false},  // beyond 32 bits: a name
+           {"(21474 attach: 83647)", "2147483647", false},
+           {"(1 attach: .5)", "1.5", false},
+           {"(NIL attach: 5)", "5", false},
+           {"(NIL attach: NIL)", "NIL", false},  // the empty join, without a message
+           {"(NIL attach:)", "NIL", false},
+           {"(" + n125 + " attach: x)", n125 + "x", false},
+           {"(" + n125 + " attach: NIL 1 (a b)')", n125 + "1", false},
+           {"(" + n125 + " attach: xy)", "NIL", true},
+           {"(" + n125 + " attach: x y)", "NIL", true},
+           {"(" + n125 + " attach: 12)", "NIL", true},
+           {"(" + n120 + " attach: 1234567)", "NIL", true},
+           {"(" + n120 + " attach: 123456 z z z z)", "NIL", true},
+       }) {
+    std::string output;
+    EXPECT_EQ(run_reporting(c.expr.c_str(), &output), c.printed) << c.expr;
+    EXPECT_EQ(output, c.too_long ? catalogue(378) + "\n" : "") << c.expr;
+  }
+}
+
 // ---- Targets --------------------------------------------------------------------------------
 
 TEST_F(ListPrimsTest, ResultsAreBoundToTrailingTargets) {

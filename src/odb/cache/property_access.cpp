@@ -176,10 +176,10 @@ void note_change(sob* s, const Val* v) {
   s->change_count = static_cast<uint16_t>(s->change_count + add > 0xFFFF ? 0xFFFF : s->change_count + add);
 }
 
-// The referenced property of a reference node: (object/world, property name).
-int follow_reference(sob* s, int kind, PropValue* here, uint16_t access_mask, bool report,
+// The referenced property of a reference node whose first value is `f`: (object/world,
+// property name). `f` stays valid while `out` is filled again (it is the reference node's).
+int follow_reference(sob* s, int kind, const Val* f, uint16_t access_mask, bool report,
                      uint32_t world_mask, uint32_t object_mask, PropValue* out) {
-  const Val* f = here->first;
   if (f != nullptr && f->Typ == T_LIST && f->next == nullptr) f = sub_of(f);
   if (f == nullptr || !is_name_like(f) || f->tep == nullptr) return kPropHardError;
   const Val* prop = f->next;
@@ -427,8 +427,7 @@ int getprop(PropertyNode** pos, sob* s, int kind, const char* name, uint16_t acc
   if (!(n->flags & kPropReference)) return kPropFound;
   if (reference_depth >= kReferenceDepth) return kPropHardError;
   DepthGuard guard;
-  PropValue here = *out;
-  return follow_reference(s, kind, &here, access_mask, report, world_mask, object_mask, out);
+  return follow_reference(s, kind, n->rec.first, access_mask, report, world_mask, object_mask, out);
 }
 
 // --- PutProp ---------------------------------------------------------------------------------

@@ -96,12 +96,17 @@ enum GetPropResult : int {
   kPropViaReference = 4,
 };
 
+// A fresh answer holds no values and an empty referenced name; only the name's first
+// character is set (the rest is read only after a reference was followed, which writes the
+// name whole), so that declaring one per read costs no clearing of the whole buffer.
 struct PropValue {
+  PropValue() { referenced_name[0] = '\0'; }
+
   Val* first = nullptr;
   Val* second = nullptr;
   PropertyNode* node = nullptr;  // the node read (in the referenced object for kPropViaReference)
   sob* referenced = nullptr;     // kPropViaReference: the object whose property was read
-  char referenced_name[kNameBuffer] = {};
+  char referenced_name[kNameBuffer];
 };
 
 // Reads property `name` of kind `kind` (kKindSlot or kKindMethod). `*pos`, when non-null, is

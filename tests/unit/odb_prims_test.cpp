@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -23,9 +24,12 @@
 #include "core/varl.h"
 #include "core/varnames.h"
 #include "odb/prims/console_answer.h"
+#include "odb/cache/object_cache.h"
+#include "odb/cache/stored_form.h"
 #include "odb/db/database.h"
 #include "odb/db/db_lock.h"
 #include "odb/db/odb_catalogue.h"
+#include "odb/format/object_file.h"
 #include "odb/format/odb_file.h"
 #include "odb/prims/object_prims.h"
 #include "odb/prims/password_gate.h"
@@ -273,6 +277,70 @@ TEST_F(OdbPrims, NewTakesTheFirstFatherThatExistsAndArcsToTheRest) {
   EXPECT_EQ(run("(C/W darc: A/W)"), "C/W");
   EXPECT_EQ(run("(C obidx: sup)"), "(B/W TAVI/TAVI)");
   EXPECT_EQ(run("(C delob:) (A delob:) (W gow:)"), "(B/W)");
+}
+
+// The stored form of a cached object as its object file holds it, and the form its record
+// would be written with under the fathers the tree gives now (request 90); both without the
+// trailing zeros of the chain's last block.
+struct StoredAndExpected {
+  std::vector<uint8_t> stored;
+  std::vector<uint8_t> expected;
+};
+
+StoredAndExpected stored_form_of(const char* name, const char* world) {
+  StoredAndExpected out;
+  sob* s = cache_lookup(name, world);
+  if (s == nullptr || s->first_block < 0) return out;
+  TreeRequest eof;
+  eof.code = kCodeGetEof;
+  eof.world1 = world;
+  tree_request(eof);
+  int32_t last = -1;
+  if (!read_block_chain(*cache_file_system(), object_file_path(world), s->first_block, eof.result,
+                        &out.stored, &last)
+           .ok())
+    return out;
+  while (!out.stored.empty() && out.stored.back() == 0) out.stored.pop_back();
+  std::vector<std::pair<std::string, std::string>> pairs;
+  TreeRequest f;
+  f.code = kCodeFathers;
+  f.name1 = name;
+  f.world1 = world;
+  f.pairs = &pairs;
+  tree_request(f);
+  std::vector<Father> fathers;
+  for (auto& [n, w] : pairs) fathers.push_back({n, w});
+  out.expected = encode_stored_form(*s, fathers);
+  while (!out.expected.empty() && out.expected.back() == 0) out.expected.pop_back();
+  // The flags word after the name is left out: the save state in it has moved on since.
+  for (std::vector<uint8_t>* form : {&out.stored, &out.expected}) {
+    std::size_t flags_at = std::strlen(name) + 1;
+    if (form->size() >= flags_at + 4)
+      form->erase(form->begin() + static_cast<std::ptrdiff_t>(flags_at),
+                  form->begin() + static_cast<std::ptrdiff_t>(flags_at + 4));
+  }
+  return out;
+}
+
+// The write-back keeps the fathers that new: gave an object with its record; every later
+// change of any object's fathers (narc:, darc:, a second father of new:) makes it ask the
+// tree again, so the stored form always names the fathers the tree has. Each pass ends with
+// the change right before save:, with nothing else in between that would make it ask.
+TEST_F(OdbPrims, StoredFormsNameTheFathersTheTreeHas) {
+  make_database();
+  ASSERT_EQ(run("(V mkw:) (TAVI/TAVI new: Far) (W chw:) (TAVI/TAVI new: `(F G H))"), "(F/W G/W H/W)");
+  ASSERT_EQ(run("(F new: `(a b c)) (Far/V new: f) (`(F G) new: e) (x save:)"), "x");
+  ASSERT_EQ(run("(G new: d) (F new: a2) (a2 narc: G) (x save:)"), "x");
+  ASSERT_EQ(run("(b narc: G) (`(H G) new: b2)"), "(b2/W)");
+  ASSERT_EQ(cache_write_all(), 0);  // keeps the fathers the tree gives now with the record
+  ASSERT_EQ(run("(b2 darc: H) (x save:)"), "x");
+  ASSERT_EQ(run("(c narc: Far/V) (H new: g) (G new: h) (h as: s : 2) (x save:)"), "x");
+  for (const char* name : {"a", "b", "c", "d", "e", "f", "g", "h", "a2", "b2"}) {
+    StoredAndExpected f = stored_form_of(name, "W");
+    ASSERT_FALSE(f.stored.empty()) << name;
+    EXPECT_EQ(f.stored, f.expected) << name;
+  }
+  EXPECT_EQ(run("(b2 obidx: sup)"), "(G/W)");
 }
 
 TEST_F(OdbPrims, NamePartsNeedNoLookup) {

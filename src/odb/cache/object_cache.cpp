@@ -14,6 +14,7 @@
 #include "odb/cache/answers_counter.h"
 #include "odb/format/object_file.h"
 #include "odb/cache/stored_form.h"
+#include "odb/tree/tree_memo.h"
 #include "odb/tree/tree_request.h"
 
 namespace quarn {
@@ -282,7 +283,14 @@ bool store_first_block(const sob* s, int32_t first) {
   return r.result >= 0;
 }
 
-std::vector<Father> fathers_of(const sob* s) {
+// The fathers for the stored form: the copy kept with the record while the tree's fathers
+// generation has not moved (sob invariant 7), else the tree's answer, which is kept when it
+// found the object. While the tree's trace is on the tree is always asked, so that the
+// request prints its line.
+const std::vector<Father>& fathers_of(sob* s) {
+  const uint64_t generation = tree_fathers_generation();
+  KeptFathers* kept = s->kept_fathers.get();
+  if (kept != nullptr && kept->generation == generation && !tree_traced()) return kept->list;
   std::vector<std::pair<std::string, std::string>> pairs;
   TreeRequest r;
   r.code = kCodeFathers;
@@ -293,7 +301,10 @@ std::vector<Father> fathers_of(const sob* s) {
   std::vector<Father> out;
   out.reserve(pairs.size());
   for (auto& [name, world] : pairs) out.push_back({std::move(name), std::move(world)});
-  return out;
+  // Request 90 answers -1 when it found the object; an error gives no fathers and is not kept.
+  bool found = r.result == -1 && r.code == kCodeFathers;
+  cache_keep_fathers(s, std::move(out), found ? generation : 0);
+  return s->kept_fathers->list;
 }
 
 Status chain_last(OdbFileSystem& fs, const std::string& path, int32_t first, int32_t eof,
@@ -635,6 +646,12 @@ sob* cache_new_object(const char* name, const char* world) {
 }
 
 // --- Save states -----------------------------------------------------------------------------
+
+void cache_keep_fathers(sob* s, std::vector<Father> fathers, uint64_t generation) {
+  if (s->kept_fathers == nullptr) s->kept_fathers = std::make_unique<KeptFathers>();
+  s->kept_fathers->generation = generation;
+  s->kept_fathers->list = std::move(fathers);
+}
 
 void cache_mark_changed(sob* s) {
   // A deleted record stays deleted: turning it into "changed" would write a removed object's

@@ -67,6 +67,10 @@ sob* cache_load(const char* name, const char* world, int32_t first_block);
 // records in use and entered into Hsob. Null when no room can be made.
 sob* cache_new_object(const char* name, const char* world);
 
+// Keeps `fathers`, the tree's answer to request 90 for `s` in fathers generation `generation`
+// (tree_memo.h): the write-back takes them instead of asking while that generation lasts.
+void cache_keep_fathers(sob* s, std::vector<Father> fathers, uint64_t generation);
+
 // --- Save states -----------------------------------------------------------------------------
 
 void cache_mark_changed(sob* s);   // 0 stays 0, 3 and 4 stay deleted, 1 and 2 become 1

@@ -20,6 +20,8 @@
 //  5. `change_count` counts value cells written into the slot pool since it was last compacted.
 //  6. `slot_index` and `method_index` answer name lookups in `slots` and `methods`; every
 //     change of those lists' shape keeps them exact or drops them (prop_index.h).
+//  7. While `kept_fathers` is set and its generation equals the tree's fathers generation
+//     (tree_memo.h), its list is what the tree answers to request 90 for this object.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +38,19 @@ namespace quarn {
 
 // One slot or method: the name, the first value (slot definition or argument pattern), the
 // kind (kKindSlot, kKindMethod) and the second value (slot value or body).
+// A father of an object in its stored form: the name and world the tree gives for it.
+struct Father {
+  std::string name;
+  std::string world;
+};
+
+// The fathers the tree gave for an object in one fathers generation (sob invariant 7). Kept
+// outside the record, which stays within one 512-byte unit of the budget.
+struct KeptFathers {
+  uint64_t generation = 0;
+  std::vector<Father> list;
+};
+
 struct PropertyRecord {
   char name[kNameBuffer] = {};
   Val* first = nullptr;
@@ -84,6 +99,7 @@ struct sob {
   // the tree, with the world flags it answered; 0: never.
   uint64_t located_in = 0;
   uint32_t located_flags = 0;
+  std::unique_ptr<KeptFathers> kept_fathers;  // invariant 7; null: none kept
 };
 
 inline uint32_t save_state(const sob* s) { return s->flags & kObjSaveStateMask; }

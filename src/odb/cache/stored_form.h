@@ -58,11 +58,6 @@ int parse_property_text(const std::string& text, int kind, spkette* sp, Property
 // decides nothing. A text without either mark (or without a name) counts as a method.
 int lost_version_kind(const std::string& text);
 
-struct Father {
-  std::string name;
-  std::string world;
-};
-
 // The stored form of `s` with the given fathers.
 std::vector<uint8_t> encode_stored_form(const sob& s, const std::vector<Father>& fathers);
 

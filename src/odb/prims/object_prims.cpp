@@ -16,6 +16,7 @@
 #include "odb/prims/console_answer.h"
 #include "odb/cache/object_cache.h"
 #include "odb/cache/property_access.h"
+#include "odb/tree/tree_memo.h"
 #include "odb/tree/tree_request.h"
 #include "odb/undo/undo_journal.h"
 
@@ -259,7 +260,12 @@ Val* create_one(Val* element, const std::vector<ObjectId>& fathers, Ctx& cx) {
   int rc = add_arc(id, fathers[first], true);
   if (rc < 0) return nullptr;
   if (rc > 0) return new_nil(cx.sp);
-  if (cache_lookup(id.name, id.world) == nullptr && cache_new_object(id.name, id.world) == nullptr) {
+  // The arc that created the object leaves every other object's fathers as they were, so the
+  // fathers generation read here is the one in which this father is all the object has.
+  const uint64_t created_in = tree_fathers_generation();
+  sob* record = cache_lookup(id.name, id.world);
+  if (record == nullptr) record = cache_new_object(id.name, id.world);
+  if (record == nullptr) {
     TreeRequest undo;
     undo.code = kCodeDeleteObject;
     undo.name1 = id.name;
@@ -276,6 +282,9 @@ Val* create_one(Val* element, const std::vector<ObjectId>& fathers, Ctx& cx) {
     drop_record(id);
     return nullptr;
   }
+  // The father's texts are the tree's own: it found the father under exactly these.
+  if (sob* made = cache_lookup(id.name, id.world); made != nullptr)
+    cache_keep_fathers(made, {Father{fathers[first].name, fathers[first].world}}, created_in);
   bool all_arcs = true;
   for (std::size_t i = first + 1; i < fathers.size(); ++i) {
     int a = add_arc(id, fathers[i], false);

@@ -29,6 +29,7 @@ struct Answer {
 struct Memo {
   uint64_t generation = 1;
   uint64_t located_generation = 1;
+  uint64_t fathers_generation = 1;
   uint64_t filled_in = 0;  // the generation the answers belong to
   struct KeyHash {
     using is_transparent = void;
@@ -113,16 +114,32 @@ bool keeps_objects_in_place(int32_t code) {
   }
 }
 
+// Changes that give no object the store held before other fathers (invariant 6).
+bool keeps_fathers(int32_t code_in, int32_t result_in, const TreeRequest& r) {
+  if (code_in >= kCodeAddArc && code_in < kCodeAddArc + 5) return result_in == 1 && r.result >= 0;
+  switch (code_in) {
+    case kCodeIntabMethod:
+    case kCodeIntabSlotDef:
+    case kCodeIntabSlotValue:
+    case kCodeSetFirstBlock:
+    case kCodePutEof: return true;
+    default: return false;
+  }
+}
+
 }  // namespace
 
 uint64_t tree_generation() { return memo().generation; }
 
 uint64_t tree_located_generation() { return memo().located_generation; }
 
+uint64_t tree_fathers_generation() { return memo().fathers_generation; }
+
 void tree_changed() {
   note_answers_changed();
   ++memo().generation;
   ++memo().located_generation;
+  ++memo().fathers_generation;
 }
 
 bool tree_memo_answer(TreeRequest& r, std::string* key) {
@@ -162,6 +179,7 @@ void tree_memo_note(int32_t code_in, int32_t result_in, const std::string& key, 
     note_answers_changed();
     ++memo().generation;
     if (!keeps_objects_in_place(code_in)) ++memo().located_generation;
+    if (!keeps_fathers(code_in, result_in, r)) ++memo().fathers_generation;
     return;
   }
   // A world error comes back with code 31 (the queries remembered here have other codes).

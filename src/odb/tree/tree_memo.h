@@ -22,6 +22,13 @@
 //     (0 to 2), storing a first block (43) and storing an end-of-file block (30). An object
 //     found in one located generation is therefore still there, with the same world flags,
 //     while that generation lasts (its first block may have been stored anew).
+//  6. `tree_fathers_generation` grows with `tree_generation` except at the requests that leave
+//     the fathers of every object the store held before as they were: entering a property
+//     name (0 to 2), storing a first or end-of-file block (43, 30), and an arc request that
+//     created its son (61 to 65 with result 1 on entry) and succeeded: only the new object has
+//     fathers it did not have, and they are the one father named. The fathers of an object
+//     read in one fathers generation are therefore the store's answer to request 90 while
+//     that generation lasts.
 #pragma once
 
 #include <cstdint>
@@ -33,7 +40,8 @@ struct TreeRequest;
 
 uint64_t tree_generation();
 uint64_t tree_located_generation();
-// Advances both generations.
+uint64_t tree_fathers_generation();
+// Advances every generation.
 void tree_changed();
 
 // Before the store runs r: builds r's memo key into *key (empty when r is not a remembered

@@ -343,6 +343,17 @@ TEST_F(OdbPrims, StoredFormsNameTheFathersTheTreeHas) {
   EXPECT_EQ(run("(b2 obidx: sup)"), "(G/W)");
 }
 
+// A new object's record carries its world's flags from new: on, as if the tree had been asked
+// for the object: slot reads in a world without the read right are refused.
+TEST_F(OdbPrims, ANewObjectHasItsWorldsRightsAtOnce) {
+  make_database();
+  set_password_gate(true);
+  ASSERT_EQ(run("(V mkw:) (W chw:) (V permit: -)"), "-wx");
+  set_password_gate(false);
+  EXPECT_EQ(run("(TAVI/TAVI new: o/V) (o/V as: s : 1) (o/V gv: s)"), "NIL");
+  EXPECT_EQ(run("(TAVI/TAVI new: p) (p as: s : 2) (p gv: s)"), "2");
+}
+
 TEST_F(OdbPrims, NamePartsNeedNoLookup) {
   EXPECT_EQ(run("(a/Nowhere getobjname:)"), "a");
   EXPECT_EQ(run("(a/Nowhere getwldname:)"), "Nowhere");

@@ -243,6 +243,22 @@ int bind_generated(Val* var, const ObjectId& id, Ctx& cx) {
   return bind_result_to_target(value, &target, cx.vl, cx.sp);
 }
 
+// The new object's record is found where the tree put it while `located_in` lasts: refer_to
+// then needs no request for it (property_access.cpp). The world's flags come from request 12,
+// which the tree answers from its registry. Nothing is noted while the tree's trace is on, so
+// that every request refer_to makes still prints its line.
+void note_located(sob* s, uint64_t located_in) {
+  if (tree_traced() || located_in != tree_located_generation()) return;
+  TreeRequest r;
+  r.code = kCodeWorldFlags;
+  r.world1 = s->world;
+  r.result = 300;
+  tree_request(r);
+  if (r.result < 0 || r.code == kCodeWorldError || located_in != tree_located_generation()) return;
+  s->located_in = located_in;
+  s->located_flags = r.world_flags;
+}
+
 // Creates one object under the first usable father and adds arcs to the others. The name
 // cell of the result, NIL after a refusal, or null on failure.
 Val* create_one(Val* element, const std::vector<ObjectId>& fathers, Ctx& cx) {
@@ -261,8 +277,10 @@ Val* create_one(Val* element, const std::vector<ObjectId>& fathers, Ctx& cx) {
   if (rc < 0) return nullptr;
   if (rc > 0) return new_nil(cx.sp);
   // The arc that created the object leaves every other object's fathers as they were, so the
-  // fathers generation read here is the one in which this father is all the object has.
+  // fathers generation read here is the one in which this father is all the object has; and
+  // it moves no object, so the object is located in this located generation.
   const uint64_t created_in = tree_fathers_generation();
+  const uint64_t located_in = tree_located_generation();
   sob* record = cache_lookup(id.name, id.world);
   if (record == nullptr) record = cache_new_object(id.name, id.world);
   if (record == nullptr) {
@@ -283,8 +301,10 @@ Val* create_one(Val* element, const std::vector<ObjectId>& fathers, Ctx& cx) {
     return nullptr;
   }
   // The father's texts are the tree's own: it found the father under exactly these.
-  if (sob* made = cache_lookup(id.name, id.world); made != nullptr)
+  if (sob* made = cache_lookup(id.name, id.world); made != nullptr) {
     cache_keep_fathers(made, {Father{fathers[first].name, fathers[first].world}}, created_in);
+    note_located(made, located_in);
+  }
   bool all_arcs = true;
   for (std::size_t i = first + 1; i < fathers.size(); ++i) {
     int a = add_arc(id, fathers[i], false);

@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -352,6 +353,24 @@ TEST_F(OdbPrims, ANewObjectHasItsWorldsRightsAtOnce) {
   set_password_gate(false);
   EXPECT_EQ(run("(TAVI/TAVI new: o/V) (o/V as: s : 1) (o/V gv: s)"), "NIL");
   EXPECT_EQ(run("(TAVI/TAVI new: p) (p as: s : 2) (p gv: s)"), "2");
+}
+
+// Listed names come in the order of their bytes (unsigned), a prefix first, whether they
+// differ within their first eight bytes or only after them.
+TEST_F(OdbPrims, SortedListsFollowTheOrderOfTheNamesBytes) {
+  std::vector<std::string> names = {
+      "Obj10/Bench", "Obj1/Bench", "Obj99999/Bench", "Obj100000/B", "abcdefgh", "abcdefg",
+      "abcdefghi", "abcdefgh\xC3\xA9", "abcdefgA", "\xC3\xA9t\xC3\xA9", "Z", "a",
+      "abcdefgh/W", "abcdefgh/V", "ab\x7F", "ab\x80", "Obj1/Bench"};
+  std::vector<std::string> want = names;
+  std::sort(want.begin(), want.end(), [](const std::string& x, const std::string& y) {
+    return std::string_view(x) < std::string_view(y);
+  });
+  Val* list = dbprim::sorted_list(names, &sp_);
+  ASSERT_NE(list, nullptr);
+  std::vector<std::string> got;
+  for (Val* v = sub_of(list); v != nullptr && !is_one(v); v = v->next) got.emplace_back(text_of(v));
+  EXPECT_EQ(got, want);
 }
 
 TEST_F(OdbPrims, NamePartsNeedNoLookup) {

@@ -72,14 +72,33 @@ Val* name_cell(const std::string& text, spkette* sp) {
   return new_text(T_NAME, text.c_str(), sp);
 }
 
+namespace {
+
+// A name's first eight bytes as a number (a shorter name padded with zero bytes). The key
+// never decreases along the text order, so ordering by key and then by the whole text is the
+// text order; most comparisons of a long list are settled by the keys alone.
+uint64_t order_key(std::string_view n) {
+  uint64_t k = 0;
+  for (std::size_t i = 0; i < 8; ++i)
+    k = (k << 8) | (i < n.size() ? static_cast<uint8_t>(n[i]) : 0u);
+  return k;
+}
+
+}  // namespace
+
 Val* sorted_list(const std::vector<std::string>& names, spkette* sp) {
   if (names.empty()) return new_nil(sp);
   // Views are sorted rather than the strings themselves: the same order, cheaper to move.
-  std::vector<std::string_view> order(names.begin(), names.end());
-  std::sort(order.begin(), order.end());
+  std::vector<std::pair<uint64_t, std::string_view>> order;
+  order.reserve(names.size());
+  for (const std::string& n : names) order.emplace_back(order_key(n), n);
+  std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
+    return a.first != b.first ? a.first < b.first : a.second < b.second;
+  });
   Val* head = nullptr;
   Val* tail = nullptr;
-  for (std::string_view n : order) {
+  for (const auto& entry : order) {
+    std::string_view n = entry.second;
     Val* c = new_text_n(T_NAME, n.data(), strnlen(n.data(), n.size()), sp);
     if (c == nullptr) return nullptr;
     (tail != nullptr ? tail->next : head) = c;

@@ -192,6 +192,78 @@ TEST_F(CacheTest, SameHomeSlotObjectsAreBothFoundAfterOneWasReadAgain) {
   EXPECT_EQ(cache_lookup(second.c_str(), "Demo"), y);
 }
 
+// Claims take the slot a walk from the home finds (the first free slot along the chain, else
+// the next free slot after the chain's end, linked to it), whatever was released before:
+// checked against that walk on a table of its own, over a mixed run of new and deleted
+// records whose names crowd onto two home slots, lie on the first crowd's chain, or spread.
+TEST_F(CacheTest, ClaimsTakeTheSlotAWalkFromTheHomeFinds) {
+  std::vector<int32_t> link(kHsobSlots + 1, 0);
+  std::vector<bool> taken(kHsobSlots + 1, false);
+  auto walk = [&](int32_t i) {
+    if (!taken[i]) return i;
+    for (;;) {
+      if (link[i] == 0) break;
+      i = link[i];
+      if (!taken[i]) return i;
+    }
+    int32_t f = -1;
+    for (int32_t j = i + 1; j < kHsobSlots && f < 0; ++j)
+      if (!taken[j] && link[j] == 0) f = j;
+    for (int32_t j = 1; j <= i && f < 0; ++j)
+      if (!taken[j] && link[j] == 0) f = j;
+    link[i] = f;
+    return f;
+  };
+  // Characters after the sixteenth only add up in the name hash: the arrangements of one
+  // tail share a home slot.
+  std::vector<std::string> names;
+  for (int bits = 0; bits < 1024; ++bits) {
+    if (__builtin_popcount(static_cast<unsigned>(bits)) != 5) continue;
+    std::string tail;
+    for (int b = 0; b < 10; ++b) tail += (bits >> b) & 1 ? 'a' : 'b';
+    names.push_back("pppppppppppppppp" + tail);
+    names.push_back("qqqqqqqqqqqqqqqq" + tail);
+  }
+  // Names at home in the slots right after the first crowd's home, which its chain takes as
+  // overflow slots: their walks join that chain part of the way.
+  for (int d1 = 0; d1 < 12; ++d1)
+    for (int d2 = d1; d2 < 30; d2 += 2)
+      if (d1 + d2 > 0)
+        names.push_back("pppppppppppppppp" + std::string("bbbbbaaa") + static_cast<char>('a' + d1) +
+                        static_cast<char>('a' + d2));
+  for (int i = 0; i < 300; ++i) names.push_back("r" + std::to_string(i));
+  std::vector<sob*> live;
+  std::vector<bool> made(names.size(), false);
+  uint32_t seed = 12345;
+  auto next = [&](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  for (int step = 0; step < 10000; ++step) {
+    if (live.empty() || next(10) < 6) {
+      std::size_t k = next(static_cast<uint32_t>(names.size()));
+      if (made[k]) continue;
+      sob* s = cache_new_object(names[k].c_str(), "Demo");
+      ASSERT_NE(s, nullptr);
+      int32_t home = hash_name((names[k] + "/Demo").c_str(), kHsobHome);
+      int32_t want = walk(home);
+      ASSERT_EQ(s->hsob_slot, want) << "step " << step << " " << names[k];
+      taken[want] = true;
+      made[k] = true;
+      live.push_back(s);
+    } else {
+      std::size_t k = next(static_cast<uint32_t>(live.size()));
+      sob* s = live[k];
+      live.erase(live.begin() + static_cast<std::ptrdiff_t>(k));
+      taken[s->hsob_slot] = false;
+      made[static_cast<std::size_t>(
+          std::find(names.begin(), names.end(), std::string(s->name)) - names.begin())] = false;
+      ASSERT_EQ(cache_delete_object(s), 0);
+    }
+  }
+  EXPECT_EQ(cache_count(), static_cast<int>(live.size()));
+}
+
 TEST_F(CacheTest, DeletingANeverStoredObjectLeavesTheFileUntouched) {
   world("Demo");
   ASSERT_EQ(make("N", "Demo", "TAVI", "TAVI"), 0);

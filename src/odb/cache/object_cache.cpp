@@ -26,6 +26,51 @@ struct HsobSlot {
   sob* rec = nullptr;
 };
 
+// Where a claim from each home slot may start its walk instead of at the home. A link is only
+// ever added at the end of a chain (or cut, after which all of this is forgotten), so the
+// path from a home, slot by slot, stays what it was as it grows; each slot records the homes
+// whose walks have passed it and its position on their paths.
+//
+// Invariant: for a home with a start, every slot before the start on the home's path holds a
+// record, so a walk from the start finds the slot a walk from the home would find. A claim
+// moves the start to the slot it took; releasing a slot moves the start of every home whose
+// walk passed it, further along, back to that slot.
+struct HsobPaths {
+  struct Visit {
+    int32_t home;
+    int32_t pos;  // on the home's path, the home being 0
+  };
+  std::vector<std::vector<Visit>> visits = std::vector<std::vector<Visit>>(kHsobSlots + 1);
+  std::vector<int32_t> start = std::vector<int32_t>(kHsobSlots + 1, -1);      // -1: the home
+  std::vector<int32_t> start_pos = std::vector<int32_t>(kHsobSlots + 1, 0);
+  std::vector<int32_t> walked = std::vector<int32_t>(kHsobSlots + 1, 0);  // positions recorded
+
+  // The walk from `home` is at `slot`, position `pos` of its path.
+  void visit(int32_t home, int32_t slot, int32_t pos) {
+    if (pos < walked[home]) return;
+    visits[slot].push_back(Visit{home, pos});
+    walked[home] = pos + 1;
+  }
+  void released(int32_t slot) {
+    for (const Visit& v : visits[slot])
+      if (start[v.home] >= 0 && v.pos < start_pos[v.home]) {
+        start[v.home] = slot;
+        start_pos[v.home] = v.pos;
+      }
+  }
+  uint64_t forgotten = 0;  // counts forget()
+  // After a chain was cut or the table emptied: every walk starts at its home again.
+  void forget() {
+    ++forgotten;
+    for (int32_t i = 0; i <= kHsobSlots; ++i) {
+      visits[i].clear();
+      start[i] = -1;
+      start_pos[i] = 0;
+      walked[i] = 0;
+    }
+  }
+};
+
 struct OpenFile {
   std::string world;
   bool writable = true;
@@ -47,13 +92,7 @@ struct Cache {
   // Every record entered in Hsob, by object name (several worlds may share one): what a walk
   // of its Hsob chain would find, answered without the walk.
   std::unordered_map<std::string, std::vector<sob*>> by_name;
-  // Where the last claim from each home slot ended, and the release count then: while no slot
-  // has been released (nor a chain cut) since, every slot of the chain before it is still
-  // taken and the chain's links are as they were, so the next claim from that home may
-  // continue the walk there and finds the slot a walk from the home would find.
-  std::vector<int32_t> claimed_at = std::vector<int32_t>(kHsobSlots + 1, -1);
-  std::vector<uint64_t> claimed_in = std::vector<uint64_t>(kHsobSlots + 1, 0);
-  uint64_t releases = 1;
+  HsobPaths paths;
 };
 
 Cache& cache() {
@@ -125,10 +164,13 @@ int32_t free_slot_after(int32_t from) {
   return -1;
 }
 
-// The walk of a claim from slot `i` of a chain (the home slot or where the last claim from the
-// same home ended): the first free slot on the chain, else a free slot linked to its end.
-int32_t walk_claim(int32_t i) {
+// The walk of a claim for home slot `home`, from slot `i` at position `pos` of its path (the
+// home or the start kept in HsobPaths): the first free slot on the chain, else a free slot
+// linked to its end. *pos receives the position of the slot taken.
+int32_t walk_claim(int32_t home, int32_t i, int32_t* pos) {
   Cache& c = cache();
+  HsobPaths& paths = c.paths;
+  paths.visit(home, i, *pos);
   if (c.hsob[i].rec == nullptr) return i;
   for (int steps = 0;; ++steps) {
     if (steps > kHsobSlots) {
@@ -136,7 +178,7 @@ int32_t walk_claim(int32_t i) {
       // because records are only ever appended behind the slots visited so far.
       std::printf("+++++++++++++++++HASH LOOP!++++++++++++  Rpt=%d   \n\n", steps);
       c.hsob[i].link = 0;
-      ++c.releases;
+      paths.forget();
       break;
     }
     int32_t next = c.hsob[i].link;
@@ -144,7 +186,7 @@ int32_t walk_claim(int32_t i) {
     if (next == -1) {
       std::printf("CLAIM HASH next coli is -1 \n");
       c.hsob[i].link = 0;
-      ++c.releases;
+      paths.forget();
       break;
     }
     if (next < 0 || next > kClosingSlot) {
@@ -156,24 +198,31 @@ int32_t walk_claim(int32_t i) {
       return -2;
     }
     i = next;
+    ++*pos;
+    paths.visit(home, i, *pos);
     if (c.hsob[i].rec == nullptr) return i;
   }
   int32_t f = free_slot_after(i);
   if (f < 0) return -1;
   c.hsob[i].link = f;
+  ++*pos;
+  paths.visit(home, f, *pos);
   return f;
 }
 
 // One attempt to claim a slot: the slot, -1 when the table is full, -2 on a fatal defect.
 int32_t try_claim(sob* s) {
-  Cache& c = cache();
+  HsobPaths& paths = cache().paths;
   const int32_t home = home_slot(s->name, s->world);
-  int32_t i = home;
-  if (c.claimed_in[home] == c.releases && c.claimed_at[home] >= 0) i = c.claimed_at[home];
-  int32_t slot = walk_claim(i);
-  if (slot >= 0) {
-    c.claimed_at[home] = slot;
-    c.claimed_in[home] = c.releases;
+  int32_t i = paths.start[home] >= 0 ? paths.start[home] : home;
+  int32_t pos = paths.start[home] >= 0 ? paths.start_pos[home] : 0;
+  const uint64_t forgotten = paths.forgotten;
+  int32_t slot = walk_claim(home, i, &pos);
+  if (paths.forgotten != forgotten) {
+    paths.forget();  // a cut chain: nothing of this walk is kept either
+  } else if (slot >= 0) {
+    paths.start[home] = slot;
+    paths.start_pos[home] = pos;
   }
   return slot;
 }
@@ -226,7 +275,7 @@ void destroy_record(sob* s) {
   unlink_record(s);
   if (s->hsob_slot >= 0) {
     c.hsob[s->hsob_slot].rec = nullptr;
-    ++c.releases;
+    c.paths.released(s->hsob_slot);
     --c.nr_hsob;
   }
   if (sob*& f = c.front[front_slot(s->name, s->world)]; f == s) f = nullptr;
@@ -441,7 +490,7 @@ void cache_reset() {
   while (c.head != nullptr) destroy_record(c.head);
   for (HsobSlot& h : c.hsob) h = HsobSlot{};
   c.hsob[kClosingSlot].link = -1;
-  ++c.releases;
+  c.paths.forget();
   c.nr_hsob = 0;
   c.front.fill(nullptr);
   c.by_name.clear();

@@ -192,11 +192,14 @@ std::vector<Val*> elements(Val* v) {
 
 int drop_record(const ObjectId& id, bool journaled = false);
 
-// Adds the arc son -> father. 0 done; 1 refused (reported); -1 give up.
-int add_arc(const ObjectId& son, const ObjectId& father, bool create) {
+// Adds the arc son -> father. 0 done; 1 refused (reported); -1 give up. Creating the son
+// gives its world's flags to *world_flags.
+int add_arc(const ObjectId& son, const ObjectId& father, bool create,
+            uint32_t* world_flags = nullptr) {
   TreeRequest r = arc_request(kCodeAddArc, son, father);
   r.result = create ? 1 : 0;
   tree_request(r);
+  if (r.result >= 0 && world_flags != nullptr) *world_flags = r.world_flags;
   if (r.result >= 0) {
     if (create || journal_arc(kJournalAddArc, son, father) == 0) return 0;
     TreeRequest back = arc_request(kCodeRemoveArc, son, father);
@@ -262,20 +265,14 @@ int bind_generated(Val* var, const ObjectId& id, Ctx& cx) {
   return bind_result_to_target(value, &target, cx.vl, cx.sp);
 }
 
-// The new object's record is found where the tree put it while `located_in` lasts: refer_to
-// then needs no request for it (property_access.cpp). The world's flags come from request 12,
-// which the tree answers from its registry. Nothing is noted while the tree's trace is on, so
-// that every request refer_to makes still prints its line.
-void note_located(sob* s, uint64_t located_in) {
+// The new object's record is found where the tree put it, with its world's flags `flags`,
+// while `located_in` lasts: refer_to then needs no request for it (property_access.cpp).
+// Nothing is noted while the tree's trace is on, so that every request refer_to makes still
+// prints its line.
+void note_located(sob* s, uint64_t located_in, uint32_t flags) {
   if (tree_traced() || located_in != tree_located_generation()) return;
-  TreeRequest r;
-  r.code = kCodeWorldFlags;
-  r.world1 = s->world;
-  r.result = 300;
-  tree_request(r);
-  if (r.result < 0 || r.code == kCodeWorldError || located_in != tree_located_generation()) return;
   s->located_in = located_in;
-  s->located_flags = r.world_flags;
+  s->located_flags = flags;
 }
 
 // Creates one object under the first usable father and adds arcs to the others. The name
@@ -292,7 +289,8 @@ Val* create_one(Val* element, const std::vector<ObjectId>& fathers, Ctx& cx) {
                    fathers.empty() ? "" : fathers[0].world});
     return new_nil(cx.sp);
   }
-  int rc = add_arc(id, fathers[first], true);
+  uint32_t world_flags = 0;
+  int rc = add_arc(id, fathers[first], true, &world_flags);
   if (rc < 0) return nullptr;
   if (rc > 0) return new_nil(cx.sp);
   // The arc that created the object leaves every other object's fathers as they were, so the
@@ -322,7 +320,7 @@ Val* create_one(Val* element, const std::vector<ObjectId>& fathers, Ctx& cx) {
   // The father's texts are the tree's own: it found the father under exactly these.
   if (sob* made = cache_lookup(id.name, id.world); made != nullptr) {
     cache_keep_fathers(made, {Father{fathers[first].name, fathers[first].world}}, created_in);
-    note_located(made, located_in);
+    note_located(made, located_in, world_flags);
   }
   bool all_arcs = true;
   for (std::size_t i = first + 1; i < fathers.size(); ++i) {

@@ -554,6 +554,7 @@ void op_add_arc(TreeRequest& r) {
       return;
     }
     r.result = record_of(son).first_block;
+    r.world_flags = world_flags(son_world);
     return;
   }
   Where ws = locate_in(son_world, r.name1 ? r.name1 : "", holds, &son, &err);

@@ -66,7 +66,8 @@ enum TreeCode : int32_t {
   kCodeFirstInWorld = 47,  // 47..49
   kCodeListObjects = 50,
   kCodeListTopObjects = 51,
-  kCodeAddArc = 61,  // 61..65
+  kCodeAddArc = 61,  // 61..65; with result 1 on entry the son is created, and world_flags
+                     // receives the flags of its world
   kCodeRemoveArc = 81,  // 81..85
   kCodeFathers = 90,
   kCodeSons = 91,

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -26,24 +27,32 @@ struct HsobSlot {
   sob* rec = nullptr;
 };
 
-// Where a claim from each home slot may start its walk instead of at the home. A link is only
-// ever added at the end of a chain (or cut, after which all of this is forgotten), so the
+// Where a claim from each home slot finds its slot without walking from the home. A link is
+// only ever added at the end of a chain (or cut, after which all of this is forgotten), so the
 // path from a home, slot by slot, stays what it was as it grows; each slot records the homes
 // whose walks have passed it and its position on their paths.
 //
-// Invariant: for a home with a start, every slot before the start on the home's path holds a
-// record, so a walk from the start finds the slot a walk from the home would find. A claim
-// moves the start to the slot it took; releasing a slot moves the start of every home whose
-// walk passed it, further along, back to that slot.
+// Invariant: for a home with a start (the slot its last walk took), every slot before the
+// start on the home's path holds a record or is among the home's holes, the slots released
+// since the walk passed them (a hole may have been taken again since: it is checked when it
+// comes up). The first free hole, by position, is therefore the slot a walk from the home
+// would find; without one, a walk from the start finds it.
 struct HsobPaths {
   struct Visit {
     int32_t home;
     int32_t pos;  // on the home's path, the home being 0
   };
+  struct Hole {
+    int32_t pos;
+    int32_t slot;
+    bool operator>(const Hole& o) const { return pos > o.pos; }
+  };
   std::vector<std::vector<Visit>> visits = std::vector<std::vector<Visit>>(kHsobSlots + 1);
   std::vector<int32_t> start = std::vector<int32_t>(kHsobSlots + 1, -1);      // -1: the home
   std::vector<int32_t> start_pos = std::vector<int32_t>(kHsobSlots + 1, 0);
   std::vector<int32_t> walked = std::vector<int32_t>(kHsobSlots + 1, 0);  // positions recorded
+  // Per home, a heap with the nearest hole on top.
+  std::vector<std::vector<Hole>> holes = std::vector<std::vector<Hole>>(kHsobSlots + 1);
 
   // The walk from `home` is at `slot`, position `pos` of its path.
   void visit(int32_t home, int32_t slot, int32_t pos) {
@@ -52,11 +61,25 @@ struct HsobPaths {
     walked[home] = pos + 1;
   }
   void released(int32_t slot) {
-    for (const Visit& v : visits[slot])
-      if (start[v.home] >= 0 && v.pos < start_pos[v.home]) {
-        start[v.home] = slot;
-        start_pos[v.home] = v.pos;
-      }
+    for (const Visit& v : visits[slot]) {
+      if (start[v.home] < 0 || v.pos >= start_pos[v.home]) continue;  // a walk will see it
+      std::vector<Hole>& h = holes[v.home];
+      h.push_back(Hole{v.pos, slot});
+      std::push_heap(h.begin(), h.end(), std::greater<>());
+    }
+  }
+  // The nearest free hole of `home`, taken out of its heap, or -1. `is_free` tells whether a
+  // slot holds no record.
+  template <typename IsFree>
+  int32_t take_hole(int32_t home, IsFree is_free) {
+    std::vector<Hole>& h = holes[home];
+    while (!h.empty()) {
+      Hole top = h.front();
+      std::pop_heap(h.begin(), h.end(), std::greater<>());
+      h.pop_back();
+      if (is_free(top.slot)) return top.slot;
+    }
+    return -1;
   }
   uint64_t forgotten = 0;  // counts forget()
   // After a chain was cut or the table emptied: every walk starts at its home again.
@@ -64,6 +87,7 @@ struct HsobPaths {
     ++forgotten;
     for (int32_t i = 0; i <= kHsobSlots; ++i) {
       visits[i].clear();
+      holes[i].clear();
       start[i] = -1;
       start_pos[i] = 0;
       walked[i] = 0;
@@ -212,8 +236,13 @@ int32_t walk_claim(int32_t home, int32_t i, int32_t* pos) {
 
 // One attempt to claim a slot: the slot, -1 when the table is full, -2 on a fatal defect.
 int32_t try_claim(sob* s) {
-  HsobPaths& paths = cache().paths;
+  Cache& c = cache();
+  HsobPaths& paths = c.paths;
   const int32_t home = home_slot(s->name, s->world);
+  if (paths.start[home] >= 0) {
+    int32_t hole = paths.take_hole(home, [&](int32_t slot) { return c.hsob[slot].rec == nullptr; });
+    if (hole >= 0) return hole;
+  }
   int32_t i = paths.start[home] >= 0 ? paths.start[home] : home;
   int32_t pos = paths.start[home] >= 0 ? paths.start_pos[home] : 0;
   const uint64_t forgotten = paths.forgotten;

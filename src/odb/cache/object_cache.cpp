@@ -54,18 +54,35 @@ struct HsobPaths {
   // Per home, a heap with the nearest hole on top.
   std::vector<std::vector<Hole>> holes = std::vector<std::vector<Hole>>(kHsobSlots + 1);
 
+  // The visits and holes recorded; beyond kMaxRecorded everything is forgotten (the walks
+  // start at their homes again), which bounds the memory when many homes share long chains.
+  // A home with more than kMaxHoles holes (one that has not claimed for a long time) loses its
+  // start and its holes instead: its next claim walks from the home.
+  static constexpr std::size_t kMaxRecorded = std::size_t{1} << 18;
+  static constexpr std::size_t kMaxHoles = 64;
+  std::size_t recorded = 0;
+
   // The walk from `home` is at `slot`, position `pos` of its path.
   void visit(int32_t home, int32_t slot, int32_t pos) {
     if (pos < walked[home]) return;
+    if (recorded >= kMaxRecorded) forget();
     visits[slot].push_back(Visit{home, pos});
+    ++recorded;
     walked[home] = pos + 1;
   }
   void released(int32_t slot) {
     for (const Visit& v : visits[slot]) {
       if (start[v.home] < 0 || v.pos >= start_pos[v.home]) continue;  // a walk will see it
       std::vector<Hole>& h = holes[v.home];
+      if (h.size() >= kMaxHoles) {
+        start[v.home] = -1;
+        recorded -= h.size();
+        std::vector<Hole>().swap(h);
+        continue;
+      }
       h.push_back(Hole{v.pos, slot});
       std::push_heap(h.begin(), h.end(), std::greater<>());
+      ++recorded;
     }
   }
   // The nearest free hole of `home`, taken out of its heap, or -1. `is_free` tells whether a
@@ -77,6 +94,7 @@ struct HsobPaths {
       Hole top = h.front();
       std::pop_heap(h.begin(), h.end(), std::greater<>());
       h.pop_back();
+      --recorded;
       if (is_free(top.slot)) return top.slot;
     }
     return -1;
@@ -85,9 +103,10 @@ struct HsobPaths {
   // After a chain was cut or the table emptied: every walk starts at its home again.
   void forget() {
     ++forgotten;
+    recorded = 0;
     for (int32_t i = 0; i <= kHsobSlots; ++i) {
-      visits[i].clear();
-      holes[i].clear();
+      std::vector<Visit>().swap(visits[i]);
+      std::vector<Hole>().swap(holes[i]);
       start[i] = -1;
       start_pos[i] = 0;
       walked[i] = 0;

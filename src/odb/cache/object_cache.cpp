@@ -58,14 +58,19 @@ struct HsobPaths {
   // start at their homes again), which bounds the memory when many homes share long chains.
   // A home with more than kMaxHoles holes (one that has not claimed for a long time) loses its
   // start and its holes instead: its next claim walks from the home.
-  static constexpr std::size_t kMaxRecorded = std::size_t{1} << 18;
-  static constexpr std::size_t kMaxHoles = 64;
+  static constexpr std::size_t kMaxRecorded = std::size_t{1} << 20;
+  static constexpr std::size_t kMaxHoles = 1024;
   std::size_t recorded = 0;
+  // The slots with visits and the homes with a walk recorded: what forget() has to clear (a
+  // home has a start or holes only after its walk was recorded).
+  std::vector<int32_t> used_slots, used_homes;
 
   // The walk from `home` is at `slot`, position `pos` of its path.
   void visit(int32_t home, int32_t slot, int32_t pos) {
     if (pos < walked[home]) return;
     if (recorded >= kMaxRecorded) forget();
+    if (visits[slot].empty()) used_slots.push_back(slot);
+    if (walked[home] == 0) used_homes.push_back(home);
     visits[slot].push_back(Visit{home, pos});
     ++recorded;
     walked[home] = pos + 1;
@@ -104,13 +109,15 @@ struct HsobPaths {
   void forget() {
     ++forgotten;
     recorded = 0;
-    for (int32_t i = 0; i <= kHsobSlots; ++i) {
-      std::vector<Visit>().swap(visits[i]);
-      std::vector<Hole>().swap(holes[i]);
-      start[i] = -1;
-      start_pos[i] = 0;
-      walked[i] = 0;
+    for (int32_t slot : used_slots) std::vector<Visit>().swap(visits[slot]);
+    for (int32_t home : used_homes) {
+      std::vector<Hole>().swap(holes[home]);
+      start[home] = -1;
+      start_pos[home] = 0;
+      walked[home] = 0;
     }
+    used_slots.clear();
+    used_homes.clear();
   }
 };
 

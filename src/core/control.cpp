@@ -9,6 +9,7 @@
 #include "core/send.h"
 #include "core/varl.h"
 #include "core/catalogue.h"
+#include "core/debugger.h"
 
 namespace quarn {
 namespace {
@@ -252,6 +253,8 @@ int restore_bindings(varl* vl, varl* snap) {
   std::swap(vl->nodes, snap->nodes);
   std::swap(vl->values, snap->values);
   std::swap(vl->size, snap->size);
+  // The restored chain holds the snapshot's nodes: its count of plain names must cover them.
+  vl->plain_entries |= snap->plain_entries;
   release_varl(snap);
   return 0;
 }
@@ -366,14 +369,88 @@ int prim_eval(int, Val** result, Val* receiver, Val* selector, Ctx& cx) {
   return done(result, value);
 }
 
+// True when running `v` (a chain) where it stands is the same as running the copy that
+// evaluating a backquote makes of it: no comments (a copy drops them), no braced or marked
+// lists (a copy's lists have `lenge` 0), numbers and NILs as a copy makes them, and no text
+// cell without its text (a copy makes it NIL). Texts are copied as they are: a text cell's
+// `lenge` is its length plus one (value.h, invariant 2).
+bool runs_as_its_copy(const Val* v) {
+  for (; v != nullptr; v = v->next) {
+    if (is_one(v)) return false;
+    int32_t t = v->Typ;
+    if (t == T_VAR) continue;
+    if (is_structured_type(t)) {
+      if (v->lenge != 0 || (v->tep != nullptr && !runs_as_its_copy(sub_of(v)))) return false;
+    } else if (t == T_NIL) {
+      if (v->tep != nullptr || v->lenge != 0) return false;
+    } else if (t == T_COMMENT || v->tep == nullptr || (is_number_type(t) && v->lenge != 4)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The body argument of `loop:` written as a backquote, `(l loop: `?x `(...))`: the quoted
+// expression itself, when the loop may run it where it stands instead of a copy. The message
+// is part of the expression being evaluated, so its cells outlive the loop (eval.h, invariant
+// 3), and running them changes them no more than running any other cell of the expression.
+// Not while a trace is on (the evaluation of the backquote shows in them) or break points are
+// armed (they are found by the address of a list cell, which a copy's cells never have).
+Val* shareable_body(Val* body_expr) {
+  if (g.trace_on || g.internal_trace || g_debug.state != kDebugOff) return nullptr;
+  if (body_expr->Typ != T_QUOTE) return nullptr;
+  Val* quoted = sub_of(body_expr);
+  if (quoted == nullptr || is_one(quoted) || quoted->next != nullptr) return nullptr;
+  return runs_as_its_copy(quoted) ? quoted : nullptr;
+}
+
+// The receiver and arguments of `loop:` as eval_message_parts gives them, except that the
+// body, when it follows a variable argument of one cell and shareable_body allows it, is not
+// evaluated into a copy: *shared is set to it and it is left out of the chain of results.
+// Null on failure.
+Val* loop_parts(Val** items, Val* receiver, Val* selector, Val** shared, Ctx& cx) {
+  *shared = nullptr;
+  if (g.trace_on || g.internal_trace || !is_prim_type(selector->Typ))
+    return eval_message_parts(items, receiver, selector, cx);
+  Val* value = evaluate(receiver, cx);
+  if (value == nullptr) return nullptr;
+  *items = value;
+  if (is_name_like(value) && value->tep != nullptr)
+    copy_cut(g.current_receiver, sizeof g.current_receiver, text_of(value));
+  else
+    g.current_receiver[0] = '\0';
+  Val* head = nullptr;
+  Val* tail = nullptr;
+  int arguments = 0;
+  for (Val* a = selector->next; a != nullptr; a = a->next) {
+    if (a->Typ == T_COMMENT) continue;
+    if (++arguments == 2 && head != nullptr && head->next == nullptr && head->Typ == T_VAR) {
+      *shared = shareable_body(a);
+      if (*shared != nullptr) continue;
+    }
+    Val* v = evaluate(a, cx);
+    if (v == nullptr) return nullptr;
+    if (tail != nullptr)
+      tail->next = v;
+    else
+      head = v;
+    for (tail = v; tail->next != nullptr;) tail = tail->next;
+  }
+  if (cx.pos != nullptr) *cx.pos = cx.sp->current;
+  return head != nullptr ? head : one_value();
+}
+
 int prim_loop(int, Val** result, Val* receiver, Val* selector, Ctx& cx) {
   Val* items = nullptr;
-  Val* args = eval_message_parts(&items, receiver, selector, cx);
+  Val* shared = nullptr;
+  Val* args = loop_parts(&items, receiver, selector, &shared, cx);
   if (args == nullptr) return PRIM_FAIL;
-  if (is_one(args) || is_nil(items) || args->next == nullptr || args->Typ != T_VAR)
+  // A shared body stands where the copy would follow the variable.
+  if (is_one(args) || is_nil(items) || (shared == nullptr && args->next == nullptr) ||
+      args->Typ != T_VAR)
     return give_nil(result, cx);
   if (items->Typ == T_QUOTE && items->tep == nullptr) return give_nil(result, cx);
-  Val* body = args->next;
+  Val* body = shared != nullptr ? shared : args->next;
   Val* elements = items->Typ == T_LIST && items->next == nullptr ? sub_of(items) : items;
   VarRef ref = var_ref_of_cell_text(text_of(args));
   Binding* b = new_binding_ref(cx.vl, ref);
@@ -390,6 +467,15 @@ int prim_loop(int, Val** result, Val* receiver, Val* selector, Ctx& cx) {
     if (g_abort || set_binding_value(cx.vl, b, e, e->next) != 0) {
       rc = PRIM_FAIL;
       break;
+    }
+    if (shared != nullptr && g_debug.state != kDebugOff) {
+      // Break points armed by a pass: from now on the loop runs a copy, as it always did then.
+      body = copy_cell(shared, cx.sp);
+      shared = nullptr;
+      if (body == nullptr) {
+        rc = PRIM_FAIL;
+        break;
+      }
     }
     spkette& iteration = passes[turn];
     release_pool(&iteration);  // the pass before the last one

@@ -354,6 +354,7 @@ void retire_pool(spkette* sp) {
     sp->lender = nullptr;
     ++l->pins;
     retired_lenders.push_back(l);
+    counters.retired_lenders = static_cast<uint32_t>(retired_lenders.size());
     detach(sp, l);
     return;
   }
@@ -378,6 +379,7 @@ void release_retired() {
     }
   }
   retired_lenders.clear();
+  counters.retired_lenders = 0;
   free_all_detached(unpinned);
   if (retired_newest == nullptr) return;
   Block* newest = retired_newest;

@@ -106,6 +106,8 @@ struct PoolCounters {
   uint32_t free_count = 0;
   uint64_t system_blocks = 0;  // blocks currently obtained from the system allocator
   uint32_t retired_blocks = 0;  // blocks held by retire_pool, awaiting release_retired
+  // Beside retired_blocks, so that the send path tests both at once.
+  uint32_t retired_lenders = 0;  // lending pools retired by retire_pool, awaiting release_retired
   uint32_t detached_blocks = 0;  // blocks of released lending pools that are still pinned
   uint32_t pinned_blocks = 0;    // blocks that pin a lender
 };

@@ -150,6 +150,7 @@ void release_varl(varl* vl) {
   release_pool(&vl->values);
   vl->first = nullptr;
   vl->size = 0;
+  vl->plain_entries = 0;
   vl->next = free_records;
   free_records = vl;
 }
@@ -213,6 +214,8 @@ Binding* new_binding_ref(varl* vl, VarRef ref) {
   auto* b = new (area) Binding{var_text(ref), ref.entry, ref.form, nullptr, nullptr, vl->first,
                                kBindOrdinary, nullptr};
   vl->first = b;
+  if (ref.form == VarForm::Plain && ref.entry != self_entry())
+    vl->plain_entries |= plain_entry_bit(ref.entry);
   return b;
 }
 
@@ -258,9 +261,11 @@ Binding* lookup_variable(varl* vl, const Val* cell) {
     } else if (b->form != VarForm::Plain) {
       if (anonymous && b->form != VarForm::Star) continue;
       if (prefixed_match != nullptr) continue;
-      if (!global_cell && !global)
+      if (!global_cell && !global) {
+        // Only a plain binding of the same name further on could still win over this one.
+        if ((vl->plain_entries & plain_entry_bit(ref.entry)) == 0) return b;
         prefixed_match = b;
-      else if (global && !global_cell && prefixed_fallback == nullptr)
+      } else if (global && !global_cell && prefixed_fallback == nullptr)
         prefixed_fallback = b;
     }
   }

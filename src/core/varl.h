@@ -50,7 +50,17 @@ struct varl {
   spkette values{nullptr, nullptr, nullptr, 0, kVarlPool, nullptr};
   int size = 0;
   varl* next = nullptr;
+  // The names (other than SELF) of the plain bindings ever made in this list, as a set of
+  // plain_entry_bit()s: never cleared for a removed node, so it can only say too much. A
+  // lookup whose name is not in it knows that no plain binding can outrank the first prefixed
+  // match, and stops there.
+  uint64_t plain_entries = 0;
 };
+
+inline uint64_t plain_entry_bit(const char* entry) {
+  auto p = reinterpret_cast<std::uintptr_t>(entry);
+  return uint64_t{1} << ((p * 0x9E3779B97F4A7C15ull) >> 58);
+}
 
 extern varl* Usedvlist;
 
@@ -70,10 +80,12 @@ int settle_reorganisation();
 // settle_reorganisation). Kept here so that the send path's check needs no call.
 inline std::size_t unsettled_lists = 0;
 // settle_reorganisation when there is anything to settle; the message send runs it on every
-// message, and it has nothing to do unless a reorganisation retired or detached blocks.
+// message, and it has nothing to do unless a reorganisation retired blocks or lending pools.
+// (Detached blocks of released lenders alone leave it nothing to do: they are freed when their
+// last pin goes.)
 inline int settle_reorganisation_if_due() {
   const PoolCounters& c = pool_counters();
-  if (c.retired_blocks == 0 && c.detached_blocks == 0 && unsettled_lists == 0) return 0;
+  if (c.retired_blocks == 0 && c.retired_lenders == 0 && unsettled_lists == 0) return 0;
   return settle_reorganisation();
 }
 inline constexpr uint32_t kReorganiseAtBlocks = 90'000;

@@ -11,3 +11,18 @@
 => NIL
 ((a b c)' loop: `?x)
 => NIL
+# The body runs as the copy a backquote gives: comments inside it are dropped, and the same
+# body runs again and again, nested in itself, and after its method redefined itself.
+((1 2 3)' loop: `?x `(?x /* c */ +: 1)) ((1 2)' loop: `?x /* c */ `(?x +: 1) (NIL print: side))
+=> side4 3
+(db init:) (Bench mkw:) (TAVI/TAVI new: L/Bench)
+=> db Bench (L/Bench)
+(L/Bench am: nest: `?l => `(?l loop: `?x `(?l loop: `?y `((?x *: 10) +: ?y))))
+=> nest:
+(L/Bench nest: (1 2)') (L/Bench nest: (3 4)')
+=> 22 44
+(L/Bench am: redef: `?l => `(?l loop: `?x `((L/Bench am: redef: `?l => `gone) , ?x)))
+=> redef:
+(L/Bench redef: (1 2 3)') (L/Bench redef: (1 2 3)')
+=> 3 gone
+=> Object DataBase is updated!

@@ -214,8 +214,7 @@ Binding* new_binding_ref(varl* vl, VarRef ref) {
   auto* b = new (area) Binding{var_text(ref), ref.entry, ref.form, nullptr, nullptr, vl->first,
                                kBindOrdinary, nullptr};
   vl->first = b;
-  if (ref.form == VarForm::Plain && ref.entry != self_entry())
-    vl->plain_entries |= plain_entry_bit(ref.entry);
+  if (ref.form == VarForm::Plain) vl->plain_entries |= plain_entry_bit(ref.entry);
   return b;
 }
 
@@ -241,7 +240,7 @@ Binding* find_or_create_binding(varl* vl, const char* text) {
   return new_binding(vl, text);
 }
 
-Binding* lookup_variable(varl* vl, const Val* cell) {
+Binding* lookup_variable_in_full(varl* vl, const Val* cell) {
   trace_routine(173);
   if (vl == nullptr) return nullptr;
   VarRef ref = var_ref_of_cell_text(text_of(cell));

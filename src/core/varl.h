@@ -22,6 +22,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/interp.h"
 #include "core/pool.h"
 #include "core/value.h"
 #include "core/varnames.h"
@@ -50,7 +51,7 @@ struct varl {
   spkette values{nullptr, nullptr, nullptr, 0, kVarlPool, nullptr};
   int size = 0;
   varl* next = nullptr;
-  // The names (other than SELF) of the plain bindings ever made in this list, as a set of
+  // The names of the plain bindings (SELF among them) ever made in this list, as a set of
   // plain_entry_bit()s: never cleared for a removed node, so it can only say too much. A
   // lookup whose name is not in it knows that no plain binding can outrank the first prefixed
   // match, and stops there.
@@ -105,7 +106,26 @@ Binding* find_or_create_binding(varl* vl, const char* var_text);
 // The binding by name and form exactly (no fallback rules); null when absent.
 Binding* find_binding_ref(varl* vl, VarRef ref);
 // The evaluator's lookup for a variable cell (two passes, global marks, fallbacks).
-Binding* lookup_variable(varl* vl, const Val* var_cell);
+Binding* lookup_variable_in_full(varl* vl, const Val* var_cell);
+// The same. Inline for its common case, every read of a variable: a named `?x`, `*x` or SELF
+// cell without the `#` mark whose first binding of the name is an ordinary one that the full
+// rules would take at once (a plain one, or a prefixed one when no plain binding of the name
+// can follow). Anything else, and every lookup while the internal trace shows it, takes the
+// full rules.
+inline Binding* lookup_variable(varl* vl, const Val* var_cell) {
+  if (vl == nullptr || g.internal_trace || var_cell->lenge == kGlobalMark)
+    return lookup_variable_in_full(vl, var_cell);
+  const char* t = text_of(var_cell);
+  const char* entry = t == kSelfEntry ? t : t[0] == '*' ? t : t[0] == '?' ? t - 1 : nullptr;
+  if (entry == nullptr || entry == anonymous_entry()) return lookup_variable_in_full(vl, var_cell);
+  for (Binding* b = vl->first; b != nullptr; b = b->next) {
+    if (b->entry != entry) continue;
+    if (b->flag == kBindGlobal) break;
+    if (b->form == VarForm::Plain || (vl->plain_entries & plain_entry_bit(entry)) == 0) return b;
+    break;
+  }
+  return lookup_variable_in_full(vl, var_cell);
+}
 // Binds a copy of [first, end) (end null: whole chain); keeps flag and constraint. 0 or 1.
 int set_binding_value(varl* vl, Binding* b, const Val* first, const Val* end);
 // Binds the value chain itself (already in the list's value pool).

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/catalogue.h"
+#include "core/interp.h"
 #include "core/pool.h"
 #include "core/varnames.h"
 
@@ -241,6 +243,73 @@ TEST_F(VarlReorganisation, CopiesShareOnlyWhereTheirBlockMayPoint) {
   EXPECT_EQ(pool_counters().pinned_blocks, 0u);
   release_varl(other);
   expect_balanced();
+}
+
+}  // namespace
+}  // namespace quarn
+
+namespace quarn {
+namespace {
+
+// The lookup rules of a variable cell, answered alike by the inline common case and by the full
+// rules (which the internal trace forces): a plain binding outranks a newer prefixed one of the
+// same name, an ordinary binding outranks a global one for an unmarked cell, a `#` cell sees
+// only plain global bindings, and a removed plain binding no longer counts.
+TEST(VariableLookup, RanksBindingsAlikeWithAndWithoutTheFullRules) {
+  init_var_table();
+  spkette sp{nullptr, nullptr, nullptr, 0, kScratchPool, nullptr};
+  const char* x = intern_var("lookup_x");
+  VarRef q{x, VarForm::Question};
+  VarRef plain{x, VarForm::Plain};
+  VarRef self{self_entry(), VarForm::Plain};
+  struct Made {
+    VarRef ref;
+    int flag;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Made> made;  // oldest first
+    VarRef cell;
+    bool marked;             // the cell's `lenge` is '#'
+    int expected;            // index into `made`, -1 for none
+    bool remove_first = false;
+  };
+  const std::vector<Case> cases = {
+      {"only a prefixed binding", {{q, kBindOrdinary}}, q, false, 0},
+      {"plain outranks a newer prefixed", {{plain, kBindOrdinary}, {q, kBindOrdinary}}, q, false, 0},
+      {"ordinary outranks a newer global", {{q, kBindOrdinary}, {q, kBindGlobal}}, q, false, 0},
+      {"a # cell sees a plain global only", {{plain, kBindGlobal}, {q, kBindGlobal}}, q, true, 0},
+      {"a prefixed match outranks a plain global", {{q, kBindOrdinary}, {plain, kBindGlobal}}, q, false, 0},
+      {"a global alone is the fallback", {{q, kBindGlobal}}, q, false, 0},
+      {"a # cell finds no ordinary binding", {{q, kBindOrdinary}}, q, true, -1},
+      {"a removed plain binding counts no more", {{plain, kBindOrdinary}, {q, kBindOrdinary}}, q, false, 1, true},
+      {"SELF", {{q, kBindOrdinary}, {self, kBindOrdinary}}, self, false, 1},
+  };
+  for (bool full : {false, true}) {
+    for (const Case& c : cases) {
+      varl* vl = mkvlist();
+      std::vector<Binding*> nodes;
+      for (const Made& m : c.made) {
+        nodes.push_back(new_binding_ref(vl, m.ref));
+        ASSERT_NE(nodes.back(), nullptr);
+        nodes.back()->flag = m.flag;
+      }
+      if (c.remove_first) remove_binding(vl, nodes.front());
+      Val* cell = make_var_cell(c.cell, &sp);
+      ASSERT_NE(cell, nullptr);
+      if (c.marked) cell->lenge = kGlobalMark;
+      g.internal_trace = full;
+      testing::internal::CaptureStdout();
+      Binding* found = lookup_variable(vl, cell);
+      std::string trace = testing::internal::GetCapturedStdout();
+      g.internal_trace = false;
+      EXPECT_EQ(found, c.expected < 0 ? nullptr : nodes[c.expected])
+          << c.what << (full ? " (full rules)" : "");
+      EXPECT_EQ(trace.empty(), !full) << c.what;
+      release_varl(vl);
+    }
+  }
+  release_pool(&sp);
 }
 
 }  // namespace

@@ -801,7 +801,7 @@ void register_arith_prims() {
       {kCodeSqrt, sqrt_prim, 0},  // sqrt:
       {kCodeInside, inside_prim, 0},  // inside:
   };
-  for (const Member& m : kMembers) register_prim(m.code, m.handler, m.variant);
+  for (const Member& m : kMembers) register_answering_prim(m.code, m.handler, m.variant);
 }
 
 }  // namespace quarn

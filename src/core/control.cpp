@@ -517,17 +517,17 @@ int give_nil(Val** result, Ctx& cx) {
 }
 
 void register_control_prims() {
-  register_prim(49, prim_bool, 1);   // or:
-  register_prim(50, prim_bool, 2);   // and:
-  register_prim(83, prim_bool, 3);   // not:
-  register_prim(51, prim_if);
-  register_prim(52, prim_while);
-  register_prim(53, prim_do, 1);     // do:
-  register_prim(140, prim_do, 2);    // noundo:
-  register_prim(54, prim_undo);
-  register_prim(55, prim_eval);
-  register_prim(56, prim_switch);
-  register_prim(173, prim_loop);
+  register_answering_prim(49, prim_bool, 1);   // or:
+  register_answering_prim(50, prim_bool, 2);   // and:
+  register_answering_prim(83, prim_bool, 3);   // not:
+  register_answering_prim(51, prim_if);
+  register_answering_prim(52, prim_while);
+  register_answering_prim(53, prim_do, 1);     // do:
+  register_answering_prim(140, prim_do, 2);    // noundo:
+  register_answering_prim(54, prim_undo);
+  register_answering_prim(55, prim_eval);
+  register_answering_prim(56, prim_switch);
+  register_answering_prim(173, prim_loop);
 }
 
 }  // namespace quarn

@@ -190,6 +190,39 @@ Val* eval_sequence(Val* elements, Block* mark, Ctx& cx) {
   return result;
 }
 
+// The primitive selector of a message that send_answering_primitive may run: the element right
+// behind the receiver, a primitive whose handler never declines. Null for any other message,
+// and for every message while a trace that shows the send is on.
+Val* answering_selector(const Val* elements) {
+  Val* sel = elements->next;
+  if (sel == nullptr || !is_prim_type(sel->Typ) || g.trace_on || g.internal_trace) return nullptr;
+  return prim_always_answers(prim_code_of(sel)) ? sel : nullptr;
+}
+
+// What send does for a message whose selector follows the receiver directly (so that the message
+// has no VAS part, no options and is no `(?m)`) and is a primitive that never declines, without
+// splitting the message into its parts: the settling checks of every message, the handler, and
+// the result kept behind the mark. 0 with the result in *result, 1 on failure.
+int send_answering_primitive(Val** result, Val* elements, Val* selector, Block* mark, Ctx& cx) {
+  settle_reorganisation_if_due();
+  if (reorganise_due(cx.vl)) varlreorga(Usedvlist, nullptr);
+  const PrimRegistration& r = prim_registrations[prim_code_of(selector)];
+  Val* value = nullptr;
+  int rc = r.handler(r.variant, &value, elements, selector, cx);
+  if (rc == PRIM_FAIL) return 1;
+  if (rc == PRIM_NOT_APPLICABLE) {
+    err_print(12, {text_of(selector)});
+    return make_nil_result(result, mark, cx);
+  }
+  if (value == nullptr || (value->Typ == T_NIL && value->next == nullptr))
+    return make_nil_result(result, mark, cx);
+  Val* kept = keep_only(value, mark, cx);
+  if (kept == nullptr) return 1;
+  *result = kept;
+  if (cx.pos != nullptr) *cx.pos = cx.sp->current;
+  return 0;
+}
+
 Val* eval_list(Val* list, Block* mark, Ctx& cx) {
   Val* elements = sub_of(list);
   if (elements == nullptr) return new_nil(cx.sp);
@@ -198,7 +231,9 @@ Val* eval_list(Val* list, Block* mark, Ctx& cx) {
   if (op == ',') return eval_sequence(elements, mark, cx);
   Val* result = nullptr;
   ++g.msg_depth;
-  int rc = send(&result, elements, mark, cx);
+  Val* sel = answering_selector(elements);
+  int rc = sel != nullptr ? send_answering_primitive(&result, elements, sel, mark, cx)
+                          : send(&result, elements, mark, cx);
   --g.msg_depth;
   return rc == 0 ? result : nullptr;
 }

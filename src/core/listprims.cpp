@@ -1020,22 +1020,22 @@ int prim_convertto(int, Val** result, Val* receiver, Val* selector, Ctx& cx) {
 }  // namespace
 
 void register_list_prims() {
-  register_prim(kCodeEnlist, prim_enlist_delist, kVariantEnlist);
-  register_prim(kCodeDelist, prim_enlist_delist, kVariantDelist);
-  register_prim(kCodeCount, prim_count);
-  register_prim(kCodeConcat, prim_concat);
-  register_prim(kCodeAttach, prim_attach);
-  register_prim(kCodeIndex, prim_index);
-  register_prim(kCodeSub, prim_sub);
-  register_prim(kCodeElem, prim_pick, static_cast<int>(Pick::Elem));
-  register_prim(kCodeHd, prim_pick, static_cast<int>(Pick::Head));
-  register_prim(kCodeTl, prim_pick, static_cast<int>(Pick::Tail));
-  register_prim(kCodePbef, prim_edit, static_cast<int>(Edit::Before));
-  register_prim(kCodePat, prim_edit, static_cast<int>(Edit::Replace));
-  register_prim(kCodePaft, prim_edit, static_cast<int>(Edit::After));
-  register_prim(kCodeDat, prim_edit, static_cast<int>(Edit::Delete));
-  register_prim(kCodeMap, prim_map);
-  register_prim(kCodeConvertto, prim_convertto);
+  register_answering_prim(kCodeEnlist, prim_enlist_delist, kVariantEnlist);
+  register_answering_prim(kCodeDelist, prim_enlist_delist, kVariantDelist);
+  register_answering_prim(kCodeCount, prim_count);
+  register_answering_prim(kCodeConcat, prim_concat);
+  register_answering_prim(kCodeAttach, prim_attach);
+  register_answering_prim(kCodeIndex, prim_index);
+  register_answering_prim(kCodeSub, prim_sub);
+  register_answering_prim(kCodeElem, prim_pick, static_cast<int>(Pick::Elem));
+  register_answering_prim(kCodeHd, prim_pick, static_cast<int>(Pick::Head));
+  register_answering_prim(kCodeTl, prim_pick, static_cast<int>(Pick::Tail));
+  register_answering_prim(kCodePbef, prim_edit, static_cast<int>(Edit::Before));
+  register_answering_prim(kCodePat, prim_edit, static_cast<int>(Edit::Replace));
+  register_answering_prim(kCodePaft, prim_edit, static_cast<int>(Edit::After));
+  register_answering_prim(kCodeDat, prim_edit, static_cast<int>(Edit::Delete));
+  register_answering_prim(kCodeMap, prim_map);
+  register_answering_prim(kCodeConvertto, prim_convertto);
 }
 
 }  // namespace quarn

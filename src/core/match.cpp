@@ -1020,10 +1020,10 @@ int export_bindings(varl* caller, varl* method) {
 }
 
 void register_variable_prims() {
-  register_prim(kPrimIs, prim_assign, kVariableFirst);
-  register_prim(kPrimTakes, prim_assign, kVariableFirst);
-  register_prim(kPrimGivesTo, prim_assign, kValueFirst);
-  register_prim(kPrimMatch, prim_match, 0);
+  register_answering_prim(kPrimIs, prim_assign, kVariableFirst);
+  register_answering_prim(kPrimTakes, prim_assign, kVariableFirst);
+  register_answering_prim(kPrimGivesTo, prim_assign, kValueFirst);
+  register_answering_prim(kPrimMatch, prim_match, 0);
 }
 
 }  // namespace quarn

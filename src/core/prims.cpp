@@ -101,7 +101,12 @@ int prim_code(const char* text) {
 
 void register_prim(int code, PrimHandler handler, int variant) {
   if (code < 0 || code >= kPrimCount) return;
-  handlers[code] = {handler, variant};
+  handlers[code] = {handler, variant, false};
+}
+
+void register_answering_prim(int code, PrimHandler handler, int variant) {
+  if (code < 0 || code >= kPrimCount) return;
+  handlers[code] = {handler, variant, handler != nullptr};
 }
 
 PrimHandler prim_handler(int code) {

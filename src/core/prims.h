@@ -38,6 +38,7 @@ int prim_code(const char* text);
 struct PrimRegistration {
   PrimHandler handler = nullptr;
   int variant = 0;
+  bool always_answers = false;  // the handler never declines (register_answering_prim)
 };
 inline PrimRegistration prim_registrations[kPrimCount];
 
@@ -52,6 +53,13 @@ inline int dispatch_prim(int code, Val** result, Val* receiver, Val* selector, C
 
 // Handlers register themselves by code with their variant (one registration per code).
 void register_prim(int code, PrimHandler handler, int variant = 0);
+// The same for a handler that never declines (never returns PRIM_DECLINED): the evaluator may
+// run such a message without the method side of a send (eval.cpp).
+void register_answering_prim(int code, PrimHandler handler, int variant = 0);
+// True when `code`'s handler is registered as one that never declines.
+inline bool prim_always_answers(int code) {
+  return code >= 0 && code < kPrimCount && prim_registrations[code].always_answers;
+}
 // The handler registered for `code` (null when none is), for callers that choose the variant
 // themselves: the windows' requests call a grouped handler with the variant of their choice.
 PrimHandler prim_handler(int code);

@@ -151,7 +151,11 @@ Val* eval_chained(Val* elements, Block* mark, Ctx& cx) {
 char list_operator(const Val* elements) {
   char found = 0;
   for (const Val* c = elements; c != nullptr; c = c->next) {
-    if (!is_name_like(c) || c->tep == nullptr) continue;
+    // is_name_like(c), with the commonest elements (selectors, variables, numbers, lists) out
+    // after one test.
+    int32_t type = c->Typ;
+    if (static_cast<uint32_t>(type - T_NAME) > T_NAME2 - T_NAME && type <= 5000) continue;
+    if (c->tep == nullptr) continue;
     const char* t = text_of(c);
     if ((t[0] != ';' && t[0] != ',') || t[1] != '\0') continue;
     if (t[0] == ';') return ';';
@@ -262,7 +266,7 @@ Val* true_value(spkette* sp) {
   return v;
 }
 
-int make_nil_result(Val** result, Block* mark, Ctx& cx) {
+int make_nil_result_past_mark(Val** result, Block* mark, Ctx& cx) {
   Block* before = cx.sp->current;
   Val* nil = new_nil(cx.sp);
   if (nil == nullptr) return 1;

@@ -42,7 +42,20 @@ Val* eval_message_parts(Val** receiver, Val* receiver_expr, Val* selector, Ctx& 
 Val* slot_of_receiver(const char* var_text, bool star, Ctx& cx);
 
 // Make NIL result: a fresh NIL cell in *result, garbage since `mark` released. 0 or 1.
-int make_nil_result(Val** result, Block* mark, Ctx& cx);
+// Inline for its common case, a NIL made in the mark's own block: nothing to release.
+int make_nil_result_past_mark(Val** result, Block* mark, Ctx& cx);
+inline int make_nil_result(Val** result, Block* mark, Ctx& cx) {
+  Block* before = cx.sp->current;
+  if (mark != nullptr && before != nullptr && before != mark)
+    return make_nil_result_past_mark(result, mark, cx);
+  // Here keep_result would release nothing: no block lies between the mark and the block the
+  // NIL is made in (a fresh one, when it takes one, lies right behind the mark).
+  Val* nil = new_nil(cx.sp);
+  if (nil == nullptr) return 1;
+  *result = nil;
+  if (cx.pos != nullptr) *cx.pos = cx.sp->current;
+  return 0;
+}
 // Copies `value` behind the garbage built since `mark` and releases that garbage, so that the
 // result of a finished step is all that remains of it. Null on failure.
 // Inline for its common case, a result built in the mark's own block: nothing to release.

@@ -442,7 +442,7 @@ void keep_result(Block* mark, Block* before, Block* after, spkette* sp) {
   if (after != nullptr && after != sp->current) rewind_to_mark(after, sp);
 }
 
-Block* pool_mark(spkette* sp) {
+Block* pool_mark_first_block(spkette* sp) {
   if (sp == nullptr) return nullptr;
   if (sp->current == nullptr && GETBLOCK(sp) != 0) return nullptr;
   return sp->current;

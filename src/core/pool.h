@@ -145,7 +145,12 @@ void rewind_to_mark(Block* mark, spkette* sp);
 void keep_result(Block* mark, Block* before, Block* after, spkette* sp);
 // The current block of a pool, taking a first block when it has none, so that the mark is a real
 // block and a later rewind to it frees everything newer. Null when no block could be had.
-Block* pool_mark(spkette* sp);
+// Inline for its common case, a pool with a block: every evaluation takes a mark.
+Block* pool_mark_first_block(spkette* sp);
+inline Block* pool_mark(spkette* sp) {
+  if (sp != nullptr && sp->current != nullptr) return sp->current;
+  return pool_mark_first_block(sp);
+}
 // Returns every idle block of the free list to the system (tests and shutdown).
 void drain_free_list();
 

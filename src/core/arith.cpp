@@ -619,9 +619,14 @@ int compare_prim(int variant, Val** result, Val* receiver, Val* selector, Ctx& c
 
   auto op = static_cast<CmpOp>(variant);
   bool holds = false;
-  if (!is_equality(op) && is_single_integer(recv) && is_single_integer(arg)) {
-    // A loop condition's case: two integers ordered as relation_holds orders them.
-    holds = ordered(op, int_num(int_of(recv)), int_num(int_of(arg)));
+  if (is_single_integer(recv) && is_single_integer(arg) &&
+      (!is_equality(op) || recv->Typ == arg->Typ)) {
+    // A loop condition's case: two integers ordered as relation_holds orders them, or two of
+    // one type compared as equal_values compares them (by their numbers).
+    if (is_equality(op))
+      holds = (int_of(recv) == int_of(arg)) == (op == CmpOp::Equal);
+    else
+      holds = ordered(op, int_num(int_of(recv)), int_num(int_of(arg)));
   } else if (chain_length(recv) > 1 || chain_length(arg) > 1) {
     // Several values: only the structural relations of the whole chains are defined.
     holds = is_equality(op) && equality_holds(op, recv, arg, false);

@@ -41,7 +41,7 @@ bool lies_in_block(const Val* value, const Block* b) {
 Val* copy_one_cell(const Val* v, spkette* sp, bool share) {
   bool number = is_number_type(v->Typ);
   if (!number && v->Typ != T_VAR) return share ? share_copy(v, v->next, sp, false) : copy_cell(v, sp);
-  Val* c = nodtnod(0, number ? 4 : 0, sp);
+  Val* c = new_cell(number ? 4 : 0, sp);
   if (c == nullptr) return nullptr;
   if (number) {
     std::memcpy(c->tep, v->tep, 4);
@@ -251,8 +251,6 @@ Val* eval_list_hooked(Val* list, Block* mark, Ctx& cx) {
 }
 
 }  // namespace
-
-bool message_trace_on() { return g.trace_on; }
 
 Val* true_value(spkette* sp) {
   // new_text_n(T_NAME, "TRUE", 4, sp) with the text's length known here: every comparison that

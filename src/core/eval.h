@@ -10,6 +10,7 @@
 //     evaluation: they live before every mark taken while it runs.
 #pragma once
 
+#include "core/interp.h"
 #include "core/pool.h"
 #include "core/value.h"
 
@@ -72,6 +73,6 @@ inline bool truthy(const Val* v) { return !all_nil(v); }
 Val* true_value(spkette* sp);
 
 // Current message-trace state for this pass.
-bool message_trace_on();
+inline bool message_trace_on() { return g.trace_on; }
 
 }  // namespace quarn

@@ -207,5 +207,38 @@ TEST_F(EvalTest, RunawayNestingFailsInsteadOfOverflowingTheStack) {
   EXPECT_EQ(result, nullptr);
 }
 
+// loop: runs a backquoted body where it stands, pass after pass: the expression's cells come out
+// of it exactly as they went in, and the answers are those of a copy.
+TEST_F(EvalTest, LoopRunsItsBackquotedBodyInPlaceWithoutChangingIt) {
+  Val* expr = read("((1 2 3)' loop: `?x `((`?s is: (?x *: 10)) , (?s +: ?x)))");
+  std::vector<CellImage> before = image_of(expr);
+  Val* v = eval(expr);
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(int_of(v), 33);
+  EXPECT_EQ(image_of(expr), before);
+  EXPECT_EQ(eval_text("((1 2 3)' loop: `?x `((`?s is: (?x *: 10)) , (?s +: ?x)))"), "33");
+}
+
+// Only handlers registered as never declining skip the method side of the send: registering a
+// code again with register_prim takes that back, and a decline is sent as a method message
+// (without a database: NIL) instead of answering with whatever the handler left behind.
+TEST_F(EvalTest, ADecliningHandlerTakesTheWholeSend) {
+  int code = prim_code("count:");
+  ASSERT_GE(code, 0);
+  PrimRegistration saved = prim_registrations[code];
+  ASSERT_TRUE(prim_always_answers(code));
+  register_prim(code, [](int, Val** result, Val*, Val*, Ctx& cx) {
+    *result = new_text(T_NAME, "left-behind", cx.sp);
+    return static_cast<int>(PRIM_DECLINED);
+  });
+  EXPECT_FALSE(prim_always_answers(code));
+  testing::internal::CaptureStdout();
+  std::string answer = eval_text("((a b)' count:)");
+  testing::internal::GetCapturedStdout();
+  prim_registrations[code] = saved;
+  EXPECT_EQ(answer, "NIL");
+  EXPECT_EQ(eval_text("((a b)' count:)"), "2");
+}
+
 }  // namespace
 }  // namespace quarn

@@ -406,6 +406,28 @@ bool integer_update(ArithOp op, const Num& n, const Val* args, const Val* end, N
   }
 }
 
+// The fold of +:, -: and *: of an integer over one integer operand (the commonest arithmetic),
+// computed as fold_operands would compute it: the same wrapping, the same type. False for
+// anything else, which takes the general fold.
+bool integer_step(ArithOp op, const Num& n, const Val* args, const Val* end, Num* out) {
+  if (n.type != T_INT || args == nullptr || args == end || is_one(args) || args->Typ != T_INT ||
+      args->tep == nullptr || (args->next != nullptr && args->next != end))
+    return false;
+  switch (op) {
+    case ArithOp::Add:
+      *out = int_num(add_wrapped(n.i, int_of(args)));
+      return true;
+    case ArithOp::Subtract:
+      *out = int_num(subtract_wrapped(n.i, int_of(args)));
+      return true;
+    case ArithOp::Multiply:
+      *out = int_num(multiply_wrapped(n.i, int_of(args)));
+      return true;
+    default:
+      return false;
+  }
+}
+
 int update_variable(ArithOp op, const Val* recv, Val* args, Val* targets, const char* selector,
                     Val** result, Ctx& cx) {
   BoundNumber at;
@@ -541,7 +563,9 @@ int arith_prim(int variant, Val** result, Val* receiver, Val* selector, Ctx& cx)
   Num start;
   Num value;
   if (!receiver_number(recv, &start)) return give_nil(result, cx);
-  if (apply_op(op, start, args, targets, sel, &value) != Fold::Done) return give_nil(result, cx);
+  if (!integer_step(op, start, args, targets, &value) &&
+      apply_op(op, start, args, targets, sel, &value) != Fold::Done)
+    return give_nil(result, cx);
   return give_number(result, value, targets, cx);
 }
 

@@ -18,3 +18,6 @@
 => TRUE
 (`(1 2) ==: `(1 2))
 => TRUE
+# Integers of one type compare by their numbers, an integer and a long as texts.
+(5 ==: 5L) (5 <>: 5) (5 ==: 6) (-1 <>: 1) (7L ==: 7L)
+=> TRUE NIL NIL TRUE TRUE

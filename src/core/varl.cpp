@@ -18,11 +18,7 @@ namespace {
 std::vector<std::unique_ptr<varl>> all_records;
 varl* free_records = nullptr;
 
-bool in_used(const varl* vl) {
-  for (const varl* v = Usedvlist; v != nullptr; v = v->next)
-    if (v == vl) return true;
-  return false;
-}
+bool in_used(const varl* vl) { return vl->in_use_chain; }
 
 // True while a reorganisation runs: it never starts another one. Its copies go into pools of
 // kind kReorganiseCopyPool, which cannot reach the hook anyway; the flag keeps it so if a copy
@@ -159,6 +155,7 @@ void enter_used(varl* vl) {
   if (vl == nullptr || in_used(vl)) return;
   vl->next = Usedvlist;
   Usedvlist = vl;
+  vl->in_use_chain = true;
 }
 
 void leave_used(varl* vl) {
@@ -166,6 +163,7 @@ void leave_used(varl* vl) {
     if (*p == vl) {
       *p = vl->next;
       vl->next = nullptr;
+      vl->in_use_chain = false;
       return;
     }
   }

@@ -56,6 +56,9 @@ struct varl {
   // lookup whose name is not in it knows that no plain binding can outrank the first prefixed
   // match, and stops there.
   uint64_t plain_entries = 0;
+  // True while the list is chained in Usedvlist (enter_used until leave_used), so that entering
+  // and releasing a list need not walk the chain to find out.
+  bool in_use_chain = false;
 };
 
 inline uint64_t plain_entry_bit(const char* entry) {

@@ -464,7 +464,15 @@ int prim_loop(int, Val** result, Val* receiver, Val* selector, Ctx& cx) {
   int turn = 0;
   int rc = PRIM_DONE;
   for (Val* e = elements; e != nullptr; e = e->next) {
-    if (g_abort || set_binding_value(cx.vl, b, e, e->next) != 0) {
+    if (g_abort) {
+      rc = PRIM_FAIL;
+      break;
+    }
+    // The element alone: a number element rebinds the number in place (the chain's next cell
+    // is not part of it).
+    Val element = *e;
+    element.next = nullptr;
+    if (!overwrite_bound_number(b, &element) && set_binding_value(cx.vl, b, e, e->next) != 0) {
       rc = PRIM_FAIL;
       break;
     }

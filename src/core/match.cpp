@@ -684,22 +684,6 @@ int give_copy_failure(const Val* var) {
   return PRIM_FAIL;
 }
 
-// A single number given to a binding that holds a single number of the same type: the number is
-// written into the bound cell, which is all that a copy would have been. The cell is the
-// binding's own (every value is bound as a copy whose top-level cells are fresh, varl.h,
-// invariant 2), so no other value changes with it; and no garbage is left behind. Not while the
-// internal trace would show the copy.
-bool overwrite_bound_number(Binding* b, const Val* value) {
-  if (g.internal_trace) return false;
-  Val* cell = b->value;
-  if (cell == nullptr || cell->next != nullptr || value->next != nullptr) return false;
-  if (!is_number_type(value->Typ) || value->Typ != cell->Typ || value->tep == nullptr ||
-      cell->tep == nullptr || cell->lenge != 4)
-    return false;
-  std::memcpy(cell->tep, value->tep, 4);
-  return true;
-}
-
 // The common part of is:, <-: and ->: once receiver and arguments are evaluated.
 int assign_variable(Val* var, Val* value, Val** result, Ctx& cx) {
   if (var == nullptr || is_one(var) || var->Typ != T_VAR || var->tep == nullptr) {

@@ -307,6 +307,17 @@ void set_binding_chain(varl* vl, Binding* b, Val* value) {
   b->value = value;
 }
 
+bool overwrite_bound_number(Binding* b, const Val* value) {
+  if (g.internal_trace || value == nullptr || is_one(value)) return false;
+  Val* cell = b->value;
+  if (cell == nullptr || is_one(cell) || cell->next != nullptr || value->next != nullptr) return false;
+  if (!is_number_type(value->Typ) || value->Typ != cell->Typ || value->tep == nullptr ||
+      cell->tep == nullptr || cell->lenge != 4)
+    return false;
+  std::memcpy(cell->tep, value->tep, 4);
+  return true;
+}
+
 void unbind(varl* vl, Binding* b) {
   note_replaced(vl, b);
   b->value = nullptr;

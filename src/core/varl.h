@@ -133,6 +133,12 @@ inline Binding* lookup_variable(varl* vl, const Val* var_cell) {
 int set_binding_value(varl* vl, Binding* b, const Val* first, const Val* end);
 // Binds the value chain itself (already in the list's value pool).
 void set_binding_chain(varl* vl, Binding* b, Val* value);
+// Binds the single number `value` by writing it into the bound cell, when the binding holds a
+// single number of the same type: all that a copy would be. The cell is the binding's own (its
+// top-level cells are fresh, invariant 2), so no other value changes with it, and no garbage
+// is left. False, having changed nothing, for anything else, and while the internal trace would
+// show the copy; the caller binds a copy then.
+bool overwrite_bound_number(Binding* b, const Val* value);
 void unbind(varl* vl, Binding* b);
 // Removes a binding node from the list (the node's storage stays in the pool).
 void remove_binding(varl* vl, Binding* b);

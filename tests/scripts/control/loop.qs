@@ -3,6 +3,10 @@
 => c
 (`?s is: 0) ((1 2 3 4)' loop: `?x `(`?s +=: ?x)) ?s
 => 0 10 10
+# Each pass binds the next element, whatever the type of the one before, and whatever the body
+# did to the variable.
+(`?s is: 0) ((1 2.5 3L 4 5)' loop: `?x `(`?s +=: ?x)) ?s ((7 8 9)' loop: `?x `((`?x +1:) , ?x))
+=> 0 15.5 15.5 10
 # break stops the loop, and the result is the name break itself.
 ((1 2 3)' loop: `?x `((?x ==: 2) if: then: break))
 => break

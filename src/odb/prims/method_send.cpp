@@ -785,6 +785,9 @@ int method_send(Val** result, SendParts& parts, Val* selector, Val* arguments, B
       st.obj_name = o->name;
       st.obj_world = o->world;
       st.obj_handle = cache_handle(o);
+      // The receiver is this world's object now: its record stands for it from here on.
+      st.record = (o->flags & kObjAlias) ? nullptr : o;
+      st.record_counter = answers_counter();
       Val* cell = new_text(T_NAME, id_of(o->name, o->world).c_str(), cx.sp);
       if (cell == nullptr) return 1;
       st.receiver = st.self = cell;

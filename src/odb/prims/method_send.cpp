@@ -289,8 +289,13 @@ Val* body_cell(Val* body, spkette* sp) {
 // `known`, when set, is the send cache's answer for this holder (remembered_holder has checked
 // it); otherwise the holder is looked up, and its answer remembered when `first` (the nearest
 // holder of a plain send) allows.
-Attempt attempt_holder(SendState& st, const char* hname, const char* hworld, bool iterating,
-                       const SendAnswer* known, bool first, Ctx& cx) {
+// Inlined into run_holders at both its calls: as a function of its own its frame comes on top
+// of run_holders' on every level of a recursion through sends, and a recursion then meets the
+// evaluation's stack budget some hundred sends earlier than with the one inlined call.
+[[gnu::always_inline]] inline Attempt attempt_holder(SendState& st, const char* hname,
+                                                     const char* hworld, bool iterating,
+                                                     const SendAnswer* known, bool first,
+                                                     Ctx& cx) {
   PropValue pv;
   if (known != nullptr) {
     touch_as_looked_up(*known);

@@ -430,6 +430,12 @@ int getprop(PropertyNode** pos, sob* s, int kind, const char* name, uint16_t acc
   return follow_reference(s, kind, n->rec.first, access_mask, report, world_mask, object_mask, out);
 }
 
+bool has_property_node(sob* s, int kind, const char* name) {
+  if (prop_list(s, kind) == nullptr) return false;
+  char cut[kNameBuffer];
+  return find_node(s, kind, search_key(name, cut), nullptr) != nullptr;
+}
+
 // --- PutProp ---------------------------------------------------------------------------------
 
 int compact_slot_pool(sob* s) {

@@ -117,6 +117,11 @@ struct PropValue {
 int getprop(PropertyNode** pos, sob* s, int kind, const char* name, uint16_t access_mask,
             bool report, uint32_t world_mask, uint32_t object_mask, PropValue* out);
 
+// True when list `kind` of `s` holds a node named `name` (cut as getprop cuts it), whatever
+// its bits. getprop's kPropNotFound does not tell a missing node from a reference that led
+// nowhere (after its message); this does, and it prints, charges and moves nothing.
+bool has_property_node(sob* s, int kind, const char* name);
+
 // --- PutProp ---------------------------------------------------------------------------------
 
 // Bits of `what`.

@@ -631,7 +631,9 @@ int choose_viewed_as(SendState& st, Ctx& cx) {
     }
     if (rc == kPropNotFound && s != nullptr && s == st.record) {
       st.without_vas = true;
-      if (s == st.obj_fresh && unwatched()) note_without_vas(s);
+      // Not for a reference that led nowhere: its message is printed on every lookup.
+      if (s == st.obj_fresh && unwatched() && !has_property_node(s, kKindSlot, ".vas"))
+        note_without_vas(s);
     }
   }
   if (v == nullptr) return 0;

@@ -15,12 +15,14 @@
 #include "core/varl.h"
 #include "core/varnames.h"
 #include "core/catalogue.h"
+#include "core/debugger.h"
 #include "core/text_hash.h"
 #include "odb/prims/method_send.h"
 #include "odb/prims/object_prims.h"
 #include "odb/cache/object_cache.h"
 #include "odb/format/object_file.h"
 #include "odb/prims/password_gate.h"
+#include "odb/prims/send_cache.h"
 #include "odb/cache/property_access.h"
 #include "odb/cache/stored_form.h"
 #include "odb/tree/tree_memo.h"
@@ -250,11 +252,23 @@ struct SearchWords {
   std::size_t next = 0;  // index of the slot name among the arguments
 };
 
-// The object s is viewed as by its `.vas` slot, when it names one.
+// No trace and no debugger on: only then may a remembered answer stand in for a lookup.
+bool unwatched() {
+  return !g.trace_on && !g.internal_trace && !g.prim_trace && g_debug.state == kDebugOff &&
+         !tree_traced() && g.odb_open;
+}
+
+// The object s is viewed as by its `.vas` slot, when it names one. A record that holds no node
+// of that name is remembered so for the present value of the answers counter (send_cache.h),
+// shared with the sends: while the counter stays, no node can have been added, so the lookup,
+// whose miss prints, charges and changes nothing, is skipped. A `.vas` node that exists is
+// looked up every time (a reference that leads nowhere prints its message each time).
 void read_vas_slot(sob* s, SearchWords* w) {
+  bool quiet = unwatched();
+  if (quiet && known_without_vas(s)) return;
   PropValue pv;
-  if (getprop(nullptr, s, kKindSlot, ".vas", 0, false, 0, 0, &pv) == kPropFound &&
-      pv.second != nullptr && is_name_like(pv.second) && pv.second->tep != nullptr) {
+  int rc = getprop(nullptr, s, kKindSlot, ".vas", 0, false, 0, 0, &pv);
+  if (rc == kPropFound && pv.second != nullptr && is_name_like(pv.second) && pv.second->tep != nullptr) {
     ObjectId id;
     if (resolve_object_name(text_of(pv.second), &id) == 0) {
       w->vas_name = id.name;
@@ -262,6 +276,8 @@ void read_vas_slot(sob* s, SearchWords* w) {
       w->vas_from_slot = true;
       w->options |= kSendViewedAs;
     }
+  } else if (rc == kPropNotFound && quiet && !has_property_node(s, kKindSlot, ".vas")) {
+    note_without_vas(s);
   }
 }
 

@@ -33,11 +33,13 @@ PropertyNode* only_node_named(PropertyNode* list, const char* name) {
 
 void rebuild(PropIndex& ix, PropertyNode* list) {
   ix.names.clear();
+  ix.name_bits = 0;
   PropertyNode* before = nullptr;
   for (PropertyNode* n = list; n != nullptr; before = n, n = n->next) {
     n->prev = before;
     PropIndex::Entry& e = ix.names[n->rec.name];
     e.node = ++e.count == 1 ? n : nullptr;
+    ix.name_bits |= prop_name_bit(n->rec.name);
   }
   ix.valid = true;
 }
@@ -49,6 +51,7 @@ PropIndex& ready_index(sob* s, int kind) {
 }
 
 void add_name(PropIndex& ix, PropertyNode* n) {
+  ix.name_bits |= prop_name_bit(n->rec.name);
   PropIndex::Entry& e = ix.names[n->rec.name];
   e.node = ++e.count == 1 ? n : nullptr;
 }
@@ -93,6 +96,7 @@ PropertyNode* prop_find(sob* s, int kind, const char* name, PropertyNode* start)
   PropertyNode** list = prop_list(s, kind);
   if (list == nullptr) return nullptr;
   PropIndex& ix = ready_index(s, kind);
+  if ((ix.name_bits & prop_name_bit(name)) == 0) return nullptr;
   auto it = ix.names.find(std::string_view(name));
   if (it == ix.names.end()) return nullptr;
   if (it->second.count == 1) return it->second.node;
@@ -155,10 +159,11 @@ void prop_replace(sob* s, int kind, PropertyNode* old, PropertyNode* fresh) {
 
 void prop_lists_changed(sob* s) {
   note_answers_changed();
-  s->slot_index.valid = false;
-  s->slot_index.names.clear();
-  s->method_index.valid = false;
-  s->method_index.names.clear();
+  for (PropIndex* ix : {&s->slot_index, &s->method_index}) {
+    ix->valid = false;
+    ix->names.clear();
+    ix->name_bits = 0;
+  }
 }
 
 bool prop_index_consistent(sob* s, int kind) {
@@ -175,6 +180,7 @@ bool prop_index_consistent(sob* s, int kind) {
     auto it = ix.names.find(std::string_view(name));
     if (it == ix.names.end() || it->second.count != count) return false;
     if (count == 1 && (it->second.node == nullptr || name != it->second.node->rec.name)) return false;
+    if ((ix.name_bits & prop_name_bit(name.c_str())) == 0) return false;
   }
   return true;
 }

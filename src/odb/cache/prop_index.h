@@ -14,6 +14,9 @@
 //     `prop_lists_changed`, which drops the index; the next lookup rebuilds it from the list.
 //  3. The index belongs to its `sob` and dies with it (swap-out, close, deletion); a reloaded
 //     object starts without one.
+//  4. While `valid`, `name_bits` has the bit of every name the map holds (prop_name_bit, from
+//     its first two characters); a name whose bit is clear is missing without hashing it. Bits
+//     of names no longer held may stay set until the next rebuild.
 #pragma once
 
 #include <cstdint>
@@ -37,8 +40,16 @@ struct PropIndex {
     uint32_t count = 0;
   };
   bool valid = false;
+  uint64_t name_bits = 0;
   std::unordered_map<std::string, Entry, PropNameHash, std::equal_to<>> names;
 };
+
+// The bit of `name` in `PropIndex::name_bits` (invariant 4).
+inline uint64_t prop_name_bit(const char* name) {
+  auto c0 = static_cast<unsigned char>(name[0]);
+  unsigned c1 = c0 == 0 ? 0u : static_cast<unsigned char>(name[1]);
+  return uint64_t{1} << ((c0 * 5u + c1 * 3u) & 63u);
+}
 
 // The node named `name` in list `kind` of `s`, searched from `start` round to it: the same
 // node as a walk of the list would give. Null when there is none.

@@ -118,10 +118,27 @@ void collect_variables(Val* v, std::vector<Val*>* out) {
   }
 }
 
+// Calls `visit` on every variable cell inside a value, in the order collect_variables lists
+// them, without collecting them first (the walk reads no `lenge`, so a visit may change it).
+// Stops at the first visit that answers false; false then.
+template <class Visit>
+bool visit_variables(Val* v, Visit& visit) {
+  for (; v != nullptr && !is_one(v); v = v->next) {
+    if (v->Typ == T_VAR) {
+      if (!visit(v)) return false;
+    } else if (is_structured_type(v->Typ) && !visit_variables(sub_of(v), visit)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 void mark_variables_global(Val* v) {
-  std::vector<Val*> vars;
-  collect_variables(v, &vars);
-  for (Val* c : vars) c->lenge = kGlobalMark;
+  auto mark = [](Val* c) {
+    c->lenge = kGlobalMark;
+    return true;
+  };
+  visit_variables(v, mark);
 }
 
 bool occurs_in(const char* entry, const Val* v) {
@@ -979,12 +996,11 @@ int mark_method_parameters(varl* method, varl* caller) {
     if (single_variable(v) && v->lenge == kGlobalMark) b->flag = kBindGlobal;
     bool from_caller_data = b->link == caller_tag();
     if (!from_caller_data && (v->Typ == T_VAR || is_bracketed_type(v->Typ))) b->link = b;
-    std::vector<Val*> vars;
-    collect_variables(v, &vars);
-    for (Val* c : vars) {
+    auto enter = [caller](Val* c) {
       c->lenge = kGlobalMark;
-      if (enter_caller_global(caller, c) != 0) return 1;
-    }
+      return enter_caller_global(caller, c) == 0;
+    };
+    if (!visit_variables(v, enter)) return 1;
   }
   return 0;
 }

@@ -294,8 +294,32 @@ void note_replaced(varl* vl, Binding* b) {
 
 }  // namespace
 
+namespace {
+
+// Whether [first, end) is one number cell, which copy_number_cell copies as copy_value would.
+bool single_number(const Val* first, const Val* end) {
+  return first != nullptr && !is_one(first) && !is_one(end) && first->next == end &&
+         is_number_type(first->Typ) && first->tep != nullptr;
+}
+
+// copy_value of one number cell, as copy_value makes it (a fresh cell with the four bytes as
+// its payload), without its general walk: every pass binds its counters and every method call
+// its number arguments this way. Null on failure.
+Val* copy_number_cell(const Val* number, spkette* sp) {
+  trace_routine(166);  // what copy_value shows under the internal trace
+  Val* c = new_cell(4, sp);
+  if (c == nullptr) return nullptr;
+  std::memcpy(c->tep, number->tep, 4);
+  c->Typ = number->Typ;
+  c->lenge = 4;
+  return c;
+}
+
+}  // namespace
+
 int set_binding_value(varl* vl, Binding* b, const Val* first, const Val* end) {
-  Val* copy = copy_value(first, end, &vl->values, false);
+  Val* copy = single_number(first, end) ? copy_number_cell(first, &vl->values)
+                                        : copy_value(first, end, &vl->values, false);
   if (copy == nullptr) return 1;
   note_replaced(vl, b);
   b->value = copy;

@@ -296,30 +296,40 @@ void note_replaced(varl* vl, Binding* b) {
 
 namespace {
 
-// Whether [first, end) is one number cell, which copy_number_cell copies as copy_value would.
-bool single_number(const Val* first, const Val* end) {
-  return first != nullptr && !is_one(first) && !is_one(end) && first->next == end &&
-         is_number_type(first->Typ) && first->tep != nullptr;
+// Whether [first, end) is one number or text cell (a name, a string, a name carrying an
+// object's handle), which copy_leaf_cell copies as copy_value would.
+bool single_leaf(const Val* first, const Val* end) {
+  if (first == nullptr || is_one(first) || is_one(end) || first->next != end || first->tep == nullptr)
+    return false;
+  int32_t t = first->Typ;
+  return !is_structured_type(t) && t != T_VAR && t != T_COMMENT && t != T_NIL;
 }
 
-// copy_value of one number cell, as copy_value makes it (a fresh cell with the four bytes as
-// its payload), without its general walk: every pass binds its counters and every method call
-// its number arguments this way. Null on failure.
-Val* copy_number_cell(const Val* number, spkette* sp) {
-  trace_routine(166);  // what copy_value shows under the internal trace
-  Val* c = new_cell(4, sp);
-  if (c == nullptr) return nullptr;
-  std::memcpy(c->tep, number->tep, 4);
-  c->Typ = number->Typ;
-  c->lenge = 4;
-  return c;
+// copy_value of one such cell, made as copy_value makes it (a fresh cell with the number's four
+// bytes or the text as its payload), without its general walk: every method call binds SELF
+// and its arguments this way, every pass its counters. Texts that copy_value refuses go to it,
+// for its message. Null on failure.
+Val* copy_leaf_cell(const Val* v, spkette* sp) {
+  if (is_number_type(v->Typ)) {
+    trace_routine(166);  // what copy_value shows under the internal trace
+    Val* c = new_cell(4, sp);
+    if (c == nullptr) return nullptr;
+    std::memcpy(c->tep, v->tep, 4);
+    c->Typ = v->Typ;
+    c->lenge = 4;
+    return c;
+  }
+  std::size_t len = std::strlen(text_of(v));
+  if (len + 1 >= 128) return copy_value(v, v->next, sp, false);
+  trace_routine(166);
+  return new_text_n(v->Typ, text_of(v), len, sp);
 }
 
 }  // namespace
 
 int set_binding_value(varl* vl, Binding* b, const Val* first, const Val* end) {
-  Val* copy = single_number(first, end) ? copy_number_cell(first, &vl->values)
-                                        : copy_value(first, end, &vl->values, false);
+  Val* copy = single_leaf(first, end) ? copy_leaf_cell(first, &vl->values)
+                                      : copy_value(first, end, &vl->values, false);
   if (copy == nullptr) return 1;
   note_replaced(vl, b);
   b->value = copy;

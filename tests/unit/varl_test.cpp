@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -310,6 +311,54 @@ TEST(VariableLookup, RanksBindingsAlikeWithAndWithoutTheFullRules) {
     }
   }
   release_pool(&sp);
+}
+
+// A binding of one cell (a number, a name, a name carrying an object's handle, a string), as a
+// method's SELF and its arguments are bound, holds a copy equal to copy_value's, made in the
+// list's value pool, of that cell alone even when more cells follow it in the source.
+TEST(BindingValues, OneCellIsBoundAsCopyValueCopiesIt) {
+  init_var_table();
+  spkette src{nullptr, nullptr, nullptr, 0, kScratchPool, nullptr};
+  spkette copies{nullptr, nullptr, nullptr, 0, kScratchPool, nullptr};
+  Val* handle_name = new_text(T_NAME, "Counter/Bench", &src);
+  ASSERT_NE(handle_name, nullptr);
+  handle_name->Typ = 5001;
+  Val* followed = new_int(7, &src);
+  ASSERT_NE(followed, nullptr);
+  followed->next = new_text(T_NAME, "after", &src);
+  std::vector<Val*> cells{new_int(-42, &src), new_float(2.5f, &src), new_int(3, &src, T_INT + 1),
+                          new_text(T_NAME, "SELF-like", &src), handle_name,
+                          new_text(T_STRING, "a string", &src), followed};
+  varl* vl = mkvlist();
+  for (Val* cell : cells) {
+    ASSERT_NE(cell, nullptr);
+    Binding* b = new_binding(vl, "?one_cell");
+    ASSERT_NE(b, nullptr);
+    ASSERT_EQ(set_binding_value(vl, b, cell, cell->next), 0);
+    Val* expected = copy_value(cell, cell->next, &copies, false);
+    ASSERT_NE(expected, nullptr);
+    Val* bound = b->value;
+    ASSERT_NE(bound, nullptr);
+    EXPECT_NE(bound, cell);
+    EXPECT_EQ(bound->next, nullptr);
+    EXPECT_EQ(bound->Typ, expected->Typ);
+    EXPECT_EQ(bound->lenge, expected->lenge);
+    if (is_number_type(cell->Typ))
+      EXPECT_EQ(std::memcmp(bound->tep, expected->tep, 4), 0);
+    else
+      EXPECT_STREQ(text_of(bound), text_of(expected));
+    EXPECT_NE(bound->tep, cell->tep);
+    bool in_values = false;
+    for (Block* blk = vl->values.current; blk != nullptr; blk = blk->older) {
+      auto* lo = reinterpret_cast<char*>(blk);
+      auto* p = reinterpret_cast<char*>(bound);
+      if (p >= lo && p < lo + kBlockSize) in_values = true;
+    }
+    EXPECT_TRUE(in_values);
+  }
+  release_varl(vl);
+  release_pool(&copies);
+  release_pool(&src);
 }
 
 }  // namespace

@@ -292,10 +292,6 @@ void note_replaced(varl* vl, Binding* b) {
   if (b->value != nullptr && vl->size <= kReorganiseAbove) vl->size += value_size(b->value);
 }
 
-}  // namespace
-
-namespace {
-
 // Whether [first, end) is one number or text cell (a name, a string, a name carrying an
 // object's handle), which copy_leaf_cell copies as copy_value would.
 bool single_leaf(const Val* first, const Val* end) {
@@ -307,8 +303,8 @@ bool single_leaf(const Val* first, const Val* end) {
 
 // copy_value of one such cell, made as copy_value makes it (a fresh cell with the number's four
 // bytes or the text as its payload), without its general walk: every method call binds SELF
-// and its arguments this way, every pass its counters. Texts that copy_value refuses go to it,
-// for its message. Null on failure.
+// and its number and name arguments this way. Texts that copy_value refuses go to it, for its
+// message. Null on failure.
 Val* copy_leaf_cell(const Val* v, spkette* sp) {
   if (is_number_type(v->Typ)) {
     trace_routine(166);  // what copy_value shows under the internal trace

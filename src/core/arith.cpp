@@ -511,10 +511,7 @@ Operands operands_in_place(Val* receiver, Val* selector, Val** recv, Val** args,
     r = evaluate(receiver, cx);
   }
   if (r == nullptr) return Operands::Failed;
-  if (is_name_like(r) && r->tep != nullptr)
-    copy_cut(g.current_receiver, sizeof g.current_receiver, text_of(r));
-  else
-    g.current_receiver[0] = '\0';
+  note_current_receiver(r);
   Val* v = one_value();
   if (a != nullptr) {
     // What the receiver ran may have bound the variable anew: then it is looked up again.

@@ -415,10 +415,7 @@ Val* loop_parts(Val** items, Val* receiver, Val* selector, Val** shared, Ctx& cx
   Val* value = evaluate(receiver, cx);
   if (value == nullptr) return nullptr;
   *items = value;
-  if (is_name_like(value) && value->tep != nullptr)
-    copy_cut(g.current_receiver, sizeof g.current_receiver, text_of(value));
-  else
-    g.current_receiver[0] = '\0';
+  note_current_receiver(value);
   Val* head = nullptr;
   Val* tail = nullptr;
   int arguments = 0;
@@ -430,11 +427,7 @@ Val* loop_parts(Val** items, Val* receiver, Val* selector, Val** shared, Ctx& cx
     }
     Val* v = evaluate(a, cx);
     if (v == nullptr) return nullptr;
-    if (tail != nullptr)
-      tail->next = v;
-    else
-      head = v;
-    for (tail = v; tail->next != nullptr;) tail = tail->next;
+    append_chain(head, tail, v);
   }
   if (cx.pos != nullptr) *cx.pos = cx.sp->current;
   return head != nullptr ? head : one_value();

@@ -342,11 +342,7 @@ Val* eval_each(Val* first, Val* end, Ctx& cx) {
     if (c->Typ == T_COMMENT) continue;
     Val* v = evaluate(c, cx);
     if (v == nullptr) return nullptr;
-    if (tail != nullptr)
-      tail->next = v;
-    else
-      head = v;
-    for (tail = v; tail->next != nullptr;) tail = tail->next;
+    append_chain(head, tail, v);
   }
   return head != nullptr ? head : new_nil(cx.sp);
 }
@@ -356,10 +352,7 @@ Val* eval_message_parts(Val** receiver, Val* receiver_expr, Val* selector, Ctx& 
   Val* value = evaluate(receiver_expr, cx);
   if (value == nullptr) return nullptr;
   *receiver = value;
-  if (is_name_like(value) && value->tep != nullptr)
-    copy_cut(g.current_receiver, sizeof g.current_receiver, text_of(value));
-  else
-    g.current_receiver[0] = '\0';
+  note_current_receiver(value);
   Val* sel = skip_comments(selector);
   if (sel == nullptr || !is_prim_type(sel->Typ)) {
     err_print(3);
@@ -377,11 +370,7 @@ Val* eval_message_parts(Val** receiver, Val* receiver_expr, Val* selector, Ctx& 
     Val* v = evaluate(a, cx);
     if (v == nullptr) return nullptr;
     if (tracing) trace_line(true, 0, v, "Arg", nullptr, 0);
-    if (tail != nullptr)
-      tail->next = v;
-    else
-      head = v;
-    for (tail = v; tail->next != nullptr;) tail = tail->next;
+    append_chain(head, tail, v);
   }
   if (cx.pos != nullptr) *cx.pos = cx.sp->current;
   return head != nullptr ? head : one_value();

@@ -31,6 +31,24 @@ struct Ctx {
 };
 
 Val* evaluate(Val* expr, Ctx& cx);
+
+// Appends the chain `v` (not null) behind head/tail; tail ends on the chain's last cell.
+inline void append_chain(Val*& head, Val*& tail, Val* v) {
+  if (tail != nullptr)
+    tail->next = v;
+  else
+    head = v;
+  for (tail = v; tail->next != nullptr;) tail = tail->next;
+}
+
+// A primitive's evaluated receiver becomes the current receiver whose slots unbound variables
+// among its operands read: its text when it names an object, none otherwise.
+inline void note_current_receiver(const Val* value) {
+  if (is_name_like(value) && value->tep != nullptr)
+    copy_cut(g.current_receiver, sizeof g.current_receiver, text_of(value));
+  else
+    g.current_receiver[0] = '\0';
+}
 // Results of every cell from `first` up to (not including) `end`, comments skipped; NIL for an
 // empty range; null on failure.
 Val* eval_each(Val* first, Val* end, Ctx& cx);

@@ -804,13 +804,6 @@ Val* literal_targets(Val* first, spkette* sp, bool* ok) {
   return out.head();
 }
 
-void note_current_receiver(const Val* v) {
-  if (is_name_like(v) && v->tep != nullptr)
-    std::snprintf(g.current_receiver, sizeof g.current_receiver, "%s", text_of(v));
-  else
-    g.current_receiver[0] = '\0';
-}
-
 void trace_edit(const Val* x, const Val* selector, const Val* p, const Val* v) {
   if (!g.trace_on) return;
   trace_line(true, 0, x, "Receiver", nullptr, 0);

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/eval.h"
 #include "core/interp.h"
 #include "core/prims.h"
 #include "core/printer.h"
@@ -365,10 +366,7 @@ int prim_new_narc(int variant, Val** result, Val* receiver, Val* selector, Ctx& 
   // names is written quoted or backquoted, a pattern variable for a generated name backquoted.
   Val* recv = evaluate(receiver, cx);
   if (recv == nullptr) return PRIM_FAIL;
-  if (is_name_like(recv) && recv->tep != nullptr)
-    copy_cut(g.current_receiver, sizeof g.current_receiver, text_of(recv));
-  else
-    g.current_receiver[0] = '\0';
+  note_current_receiver(recv);
   Val* args = names_expr != nullptr ? evaluate(names_expr, cx) : nullptr;
   if (names_expr != nullptr && args == nullptr) return PRIM_FAIL;
   if (args != nullptr) {

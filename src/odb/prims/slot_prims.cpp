@@ -853,18 +853,13 @@ Val* method_element(Val* e, Ctx& cx) {
 Val* evaluate_receiver(Val* receiver, Ctx& cx) {
   Val* recv = evaluate(receiver, cx);
   if (recv == nullptr) return nullptr;
-  if (is_name_like(recv) && recv->tep != nullptr)
-    copy_cut(g.current_receiver, sizeof g.current_receiver, text_of(recv));
-  else
-    g.current_receiver[0] = '\0';
+  note_current_receiver(recv);
   return recv;
 }
 
 // Appends copies of `v` to the chain head/tail.
 void append(Val*& head, Val*& tail, Val* v) {
-  if (v == nullptr) return;
-  if (tail != nullptr) tail->next = v; else head = v;
-  for (tail = v; tail->next != nullptr;) tail = tail->next;
+  if (v != nullptr) append_chain(head, tail, v);
 }
 
 int prim_am(int, Val** result, Val* receiver, Val* selector, Ctx& cx) {

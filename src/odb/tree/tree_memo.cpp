@@ -117,14 +117,7 @@ bool keeps_objects_in_place(int32_t code) {
 // Changes that give no object the store held before other fathers (invariant 6).
 bool keeps_fathers(int32_t code_in, int32_t result_in, const TreeRequest& r) {
   if (code_in >= kCodeAddArc && code_in < kCodeAddArc + 5) return result_in == 1 && r.result >= 0;
-  switch (code_in) {
-    case kCodeIntabMethod:
-    case kCodeIntabSlotDef:
-    case kCodeIntabSlotValue:
-    case kCodeSetFirstBlock:
-    case kCodePutEof: return true;
-    default: return false;
-  }
+  return keeps_objects_in_place(code_in);
 }
 
 }  // namespace

@@ -218,16 +218,9 @@ int send_answering_primitive(Val** result, Val* elements, Val* selector, Block* 
     err_print(12, {text_of(selector)});
     return make_nil_result(result, mark, cx);
   }
-  // A trace switched on by the message itself (or by its arguments) shows its reply, as the
-  // general send's end shows it.
-  if (g.trace_on) trace_line(true, 0, value, "<= Reply", nullptr, 0);
-  if (value == nullptr || (value->Typ == T_NIL && value->next == nullptr))
-    return make_nil_result(result, mark, cx);
-  Val* kept = keep_only(value, mark, cx);
-  if (kept == nullptr) return 1;
-  *result = kept;
-  if (cx.pos != nullptr) *cx.pos = cx.sp->current;
-  return 0;
+  // Ends as the general send does, so a trace switched on by the message itself (or by its
+  // arguments) shows its reply.
+  return finish_primitive_reply(result, value, mark, cx);
 }
 
 Val* eval_list(Val* list, Block* mark, Ctx& cx) {

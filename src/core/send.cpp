@@ -71,17 +71,6 @@ int parse_message(Val* elements, MessageParts& parts) {
   return 0;
 }
 
-int finish_primitive(Val** result, Val* value, const MessageParts& parts, Block* mark, Ctx& cx) {
-  if (g.trace_on) trace_line(true, 0, value, "<= Reply", nullptr, 0);
-  if (is_nil(value) && value != nullptr && value->next == nullptr) return nil_result(result, mark, cx);
-  if (value == nullptr) return nil_result(result, mark, cx);
-  Val* kept = keep_only(value, mark, cx);
-  if (kept == nullptr) return 1;
-  *result = kept;
-  if (cx.pos != nullptr) *cx.pos = cx.sp->current;
-  return 0;
-}
-
 // A selector given as a list, a variable or a backquoted name is computed: its first cell is the
 // selector, further cells go in front of the arguments as one backquote cell. Null on failure.
 Val* computed_selector(Val* selector, Ctx& cx) {
@@ -169,7 +158,7 @@ int send(Val** result, Val* elements, Block* mark, Ctx& cx) {
       return nil_result(result, mark, cx);
     }
     if (rc == PRIM_DONE && !(parts.all_holders && is_nil(value) && value->next == nullptr))
-      return finish_primitive(result, value, parts, mark, cx);
+      return finish_primitive_reply(result, value, mark, cx);
   }
   return send_to_method(result, parts, selector, mark, cx);
 }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "core/eval.h"
+#include "core/printer.h"
 #include "core/value.h"
 
 namespace quarn {
@@ -34,6 +35,20 @@ struct MessageParts {
 // Sends the message whose elements start at `elements`; 0 with the result in *result, 1 on
 // failure. `mark` is the scratch block current when the evaluation of the message began.
 int send(Val** result, Val* elements, Block* mark, Ctx& cx);
+
+// The end of a send answered by a primitive: the reply traced, a NIL or missing value made a
+// fresh NIL, any other value kept behind `mark`. 0 with the result in *result, 1 on failure.
+// Inline: every primitive message ends here.
+inline int finish_primitive_reply(Val** result, Val* value, Block* mark, Ctx& cx) {
+  if (g.trace_on) trace_line(true, 0, value, "<= Reply", nullptr, 0);
+  if (value == nullptr || (value->Typ == T_NIL && value->next == nullptr))
+    return make_nil_result(result, mark, cx);
+  Val* kept = keep_only(value, mark, cx);
+  if (kept == nullptr) return 1;
+  *result = kept;
+  if (cx.pos != nullptr) *cx.pos = cx.sp->current;
+  return 0;
+}
 
 // The method side of a send, provided by the object database. While no database is open it
 // answers as a closed database does: "Activate TAVI Browser and select a base!" and NIL.

@@ -22,6 +22,7 @@
 #include "core/interp.h"
 #include "core/pool.h"
 #include "core/prims.h"
+#include "core/send.h"
 #include "core/value.h"
 #include "core/varl.h"
 #include "core/varnames.h"
@@ -478,6 +479,28 @@ Val* number_in_place(Val* e, varl* vl) {
 
 enum class Operands { Unusual, Failed, Ready };
 
+// The rest of operands_in_place once the receiver's value `r` is in: the argument `a` (or none)
+// read in place or evaluated. `ran` tells that reading the receiver evaluated something; else
+// `arg_binding` is the argument's binding as looked up before.
+Operands operands_after_receiver(Val* r, Val* a, bool ran, const Binding* arg_binding, Val** recv,
+                                 Val** args, Ctx& cx) {
+  note_current_receiver(r);
+  Val* v = one_value();
+  if (a != nullptr) {
+    // What the receiver ran may have bound the variable anew: then it is looked up again.
+    if (is_number_type(a->Typ))
+      v = a->tep != nullptr ? a : nullptr;
+    else
+      v = bound_number(ran ? operand_binding(a, cx.vl) : arg_binding, a);
+    if (v == nullptr) v = evaluate(a, cx);
+    if (v == nullptr) return Operands::Failed;
+  }
+  if (cx.pos != nullptr) *cx.pos = cx.sp->current;
+  *recv = r;
+  *args = v;
+  return Operands::Ready;
+}
+
 // The receiver and the argument chain as eval_message_parts gives them, for a message with one
 // argument or none, with numbers read in place (number_in_place). The receiver is read in place
 // only when nothing runs between that and its use; as a cell of the message it is followed by
@@ -511,21 +534,7 @@ Operands operands_in_place(Val* receiver, Val* selector, Val** recv, Val** args,
     r = evaluate(receiver, cx);
   }
   if (r == nullptr) return Operands::Failed;
-  note_current_receiver(r);
-  Val* v = one_value();
-  if (a != nullptr) {
-    // What the receiver ran may have bound the variable anew: then it is looked up again.
-    if (is_number_type(a->Typ))
-      v = a->tep != nullptr ? a : nullptr;
-    else
-      v = bound_number(ran ? operand_binding(a, cx.vl) : arg_binding, a);
-    if (v == nullptr) v = evaluate(a, cx);
-    if (v == nullptr) return Operands::Failed;
-  }
-  if (cx.pos != nullptr) *cx.pos = cx.sp->current;
-  *recv = r;
-  *args = v;
-  return Operands::Ready;
+  return operands_after_receiver(r, a, ran, arg_binding, recv, args, cx);
 }
 
 // The operands of a message of this group: read in place where possible, else evaluated by
@@ -543,12 +552,8 @@ Val* operands(Val* receiver, Val* selector, Val** recv, Val* alone, Ctx& cx) {
 
 // ---- The arithmetic group -------------------------------------------------------------------
 
-int arith_prim(int variant, Val** result, Val* receiver, Val* selector, Ctx& cx) {
-  if (message_trace_on()) g.argtrace = 1;
-  Val* recv = nullptr;
-  Val alone{};
-  Val* args = operands(receiver, selector, &recv, &alone, cx);
-  if (args == nullptr) return PRIM_FAIL;
+// The arithmetic group on its operands as operands() gives them.
+int arith_answer(int variant, Val** result, Val* recv, Val* args, Val* selector, Ctx& cx) {
   if (recv == nullptr || is_one(recv) || chain_length(recv) != 1) return give_nil(result, cx);
 
   auto op = static_cast<ArithOp>(variant);
@@ -564,6 +569,15 @@ int arith_prim(int variant, Val** result, Val* receiver, Val* selector, Ctx& cx)
       apply_op(op, start, args, targets, sel, &value) != Fold::Done)
     return give_nil(result, cx);
   return give_number(result, value, targets, cx);
+}
+
+int arith_prim(int variant, Val** result, Val* receiver, Val* selector, Ctx& cx) {
+  if (message_trace_on()) g.argtrace = 1;
+  Val* recv = nullptr;
+  Val alone{};
+  Val* args = operands(receiver, selector, &recv, &alone, cx);
+  if (args == nullptr) return PRIM_FAIL;
+  return arith_answer(variant, result, recv, args, selector, cx);
 }
 
 // ---- The comparison group -------------------------------------------------------------------
@@ -629,29 +643,31 @@ bool relation_holds(CmpOp op, const Val* a, const Val* b) {
   return number_of_cell(a, &x) && number_of_cell(b, &y) && ordered(op, x, y);
 }
 
-int compare_prim(int variant, Val** result, Val* receiver, Val* selector, Ctx& cx) {
-  if (message_trace_on()) g.argtrace = 1;
-  Val* recv = nullptr;
-  Val alone{};
-  Val* args = operands(receiver, selector, &recv, &alone, cx);
-  if (args == nullptr) return PRIM_FAIL;
+// True when `op` holds between two single integers in the way compare_answer decides it (both
+// T_INT or T_LONG; equality only between two of one type); false in *decided when it is not
+// decided that way.
+bool integer_relation(CmpOp op, const Val* recv, const Val* arg, bool* decided) {
+  *decided = is_single_integer(recv) && is_single_integer(arg) &&
+             (!is_equality(op) || recv->Typ == arg->Typ);
+  if (!*decided) return false;
+  // A loop condition's case: two integers ordered as relation_holds orders them, or two of one
+  // type compared as equal_values compares them (by their numbers).
+  if (is_equality(op)) return (int_of(recv) == int_of(arg)) == (op == CmpOp::Equal);
+  return ordered(op, int_num(int_of(recv)), int_num(int_of(arg)));
+}
+
+// The comparison group on its operands as operands() gives them.
+int compare_answer(int variant, Val** result, Val* recv, Val* args, Ctx& cx) {
   if (is_one(recv)) recv = nullptr;
   Val* arg = is_one(args) ? nullptr : args;
 
   auto op = static_cast<CmpOp>(variant);
-  bool holds = false;
-  if (is_single_integer(recv) && is_single_integer(arg) &&
-      (!is_equality(op) || recv->Typ == arg->Typ)) {
-    // A loop condition's case: two integers ordered as relation_holds orders them, or two of
-    // one type compared as equal_values compares them (by their numbers).
-    if (is_equality(op))
-      holds = (int_of(recv) == int_of(arg)) == (op == CmpOp::Equal);
-    else
-      holds = ordered(op, int_num(int_of(recv)), int_num(int_of(arg)));
-  } else if (chain_length(recv) > 1 || chain_length(arg) > 1) {
+  bool decided = false;
+  bool holds = integer_relation(op, recv, arg, &decided);
+  if (!decided && (chain_length(recv) > 1 || chain_length(arg) > 1)) {
     // Several values: only the structural relations of the whole chains are defined.
     holds = is_equality(op) && equality_holds(op, recv, arg, false);
-  } else {
+  } else if (!decided) {
     Val* a = comparable(recv, arg, cx.sp);
     Val* b = comparable(arg, recv, cx.sp);
     if ((recv != nullptr && a == nullptr) || (arg != nullptr && b == nullptr)) return PRIM_FAIL;
@@ -661,6 +677,153 @@ int compare_prim(int variant, Val** result, Val* receiver, Val* selector, Ctx& c
   Val* t = true_value(cx.sp);
   if (t == nullptr) return PRIM_FAIL;
   return give_value(result, t);
+}
+
+int compare_prim(int variant, Val** result, Val* receiver, Val* selector, Ctx& cx) {
+  if (message_trace_on()) g.argtrace = 1;
+  Val* recv = nullptr;
+  Val alone{};
+  Val* args = operands(receiver, selector, &recv, &alone, cx);
+  if (args == nullptr) return PRIM_FAIL;
+  return compare_answer(variant, result, recv, args, cx);
+}
+
+// ---- Direct answers ---------------------------------------------------------------------------
+//
+// The evaluator tries these before the general path (prims.h, DirectHandler), for `(R op: A)`
+// and `(R op:)`. Each declines, having read but not evaluated, allocated or changed anything,
+// unless it answers exactly as the general path (send_answering_primitive running arith_prim or
+// compare_prim) would. Two cases are answered:
+//  - both operands read in place (a number written in the message, or a `?` variable bound to
+//    one number, operands_in_place's number_in_place), both T_INT: the number computed as
+//    integer_step, integer_update or the integer case of compare_answer computes it, with the
+//    same wrapping; an in-place update `(`?x +1:)` or `(`?x +=: A)` of a binding to one T_INT
+//    writes it as store_bound_number does. Anything else declines, and so does a zero divisor
+//    (its message is the general path's).
+//  - a receiver that is a message: from its evaluation on, the general path's own steps
+//    (operands_after_receiver, arith_answer or compare_answer, the kept reply).
+// No element of a message answered here is a name, so none is a `;` or `,`. The receiver
+// evaluated in place of a number is never a name either: the current receiver becomes empty.
+
+int reply_number(Val** result, int32_t z, Block* mark, Ctx& cx) {
+  Val* v = new_int(z, cx.sp);
+  if (v == nullptr) return 1;
+  return finish_primitive_reply(result, v, mark, cx);
+}
+
+// The T_INT cell an operand reads in place (number_in_place), or null.
+const Val* int_in_place(Val* e, varl* vl) {
+  const Val* c = number_in_place(e, vl);
+  return c != nullptr && c->Typ == T_INT ? c : nullptr;
+}
+
+// An argument after which nothing follows, and which is neither a name nor a comment.
+bool lone_argument(const Val* a) {
+  return a->next == nullptr && !is_name_like(a) && a->Typ != T_COMMENT;
+}
+
+// The second case: `receiver` is a message. What follows its evaluation is the general path's.
+int answer_after_evaluated_receiver(bool compare, int variant, Val** result, Val* receiver,
+                                    Val* selector, Block* mark, Ctx& cx) {
+  Val* a = selector->next;
+  Val* r = evaluate(receiver, cx);
+  if (r == nullptr) return 1;
+  Val* recv = nullptr;
+  Val* args = nullptr;
+  if (operands_after_receiver(r, a, true, nullptr, &recv, &args, cx) != Operands::Ready) return 1;
+  Val* value = nullptr;
+  int rc = compare ? compare_answer(variant, &value, recv, args, cx)
+                   : arith_answer(variant, &value, recv, args, selector, cx);
+  if (rc == PRIM_FAIL) return 1;
+  return finish_primitive_reply(result, value, mark, cx);
+}
+
+// `(`?x +1:)`, `(`?x -1:)`, `(`?x +=: A)`, `(`?x -=: A)` on a binding to one T_INT.
+int update_direct(ArithOp op, Val** result, Val* receiver, Val* a, Block* mark, Ctx& cx) {
+  bool by_one = op == ArithOp::Increment || op == ArithOp::Decrement;
+  if (by_one ? a != nullptr : (a == nullptr || a->next != nullptr)) return kDirectDeclined;
+  if (receiver->Typ != T_QUOTE || receiver->tep == nullptr || cx.vl == nullptr)
+    return kDirectDeclined;
+  Val* var = sub_of(receiver);
+  if (var->Typ != T_VAR || var->next != nullptr || var->tep == nullptr) return kDirectDeclined;
+  const Val* step = by_one ? nullptr : int_in_place(a, cx.vl);
+  if (!by_one && step == nullptr) return kDirectDeclined;
+  // A `*` variable, or a binding made by one, may hold its number as a list's first element.
+  Binding* b = lookup_variable(cx.vl, var);
+  if (b == nullptr || b->form == VarForm::Star ||
+      var_ref_of_cell_text(text_of(var)).form == VarForm::Star)
+    return kDirectDeclined;
+  Val* cell = b->value;
+  if (cell == nullptr || is_one(cell) || cell->Typ != T_INT || cell->tep == nullptr)
+    return kDirectDeclined;
+  int32_t x = int_of(cell);
+  int32_t z = 0;
+  switch (op) {
+    case ArithOp::Increment: z = add_wrapped(x, 1); break;
+    case ArithOp::Decrement: z = subtract_wrapped(x, 1); break;
+    case ArithOp::AddTo: z = add_wrapped(x, int_of(step)); break;
+    default: z = subtract_wrapped(x, int_of(step)); break;
+  }
+  set_int_payload(cell, z);
+  g.current_receiver[0] = '\0';
+  return reply_number(result, z, mark, cx);
+}
+
+int arith_direct(int variant, Val** result, Val* receiver, Val* selector, Block* mark, Ctx& cx) {
+  auto op = static_cast<ArithOp>(variant);
+  Val* a = selector->next;
+  if (receiver->Typ == T_LIST) {
+    if (a != nullptr && !lone_argument(a)) return kDirectDeclined;
+    return answer_after_evaluated_receiver(false, variant, result, receiver, selector, mark, cx);
+  }
+  if (updates_in_place(op)) return update_direct(op, result, receiver, a, mark, cx);
+  if (a == nullptr || a->next != nullptr) return kDirectDeclined;
+  const Val* r = int_in_place(receiver, cx.vl);
+  const Val* v = r != nullptr ? int_in_place(a, cx.vl) : nullptr;
+  if (v == nullptr) return kDirectDeclined;
+  int32_t x = int_of(r);
+  int32_t y = int_of(v);
+  int32_t z = 0;
+  switch (op) {
+    case ArithOp::Add: z = add_wrapped(x, y); break;
+    case ArithOp::Subtract: z = subtract_wrapped(x, y); break;
+    case ArithOp::Multiply: z = multiply_wrapped(x, y); break;
+    case ArithOp::Divide:
+      if (y == 0) return kDirectDeclined;
+      z = divide_wrapped(x, y);
+      break;
+    case ArithOp::Remainder:
+      if (y == 0) return kDirectDeclined;
+      z = remainder_wrapped(x, y);
+      break;
+    default: return kDirectDeclined;
+  }
+  g.current_receiver[0] = '\0';
+  return reply_number(result, z, mark, cx);
+}
+
+int compare_direct(int variant, Val** result, Val* receiver, Val* selector, Block* mark, Ctx& cx) {
+  Val* a = selector->next;
+  if (receiver->Typ == T_LIST) {
+    if (a != nullptr && !lone_argument(a)) return kDirectDeclined;
+    return answer_after_evaluated_receiver(true, variant, result, receiver, selector, mark, cx);
+  }
+  if (a == nullptr || a->next != nullptr) return kDirectDeclined;
+  const Val* r = number_in_place(receiver, cx.vl);
+  const Val* v = r != nullptr ? number_in_place(a, cx.vl) : nullptr;
+  if (v == nullptr) return kDirectDeclined;
+  // The receiver as operands_in_place hands it on: alone, without its successor.
+  Val alone{nullptr, r->tep, r->Typ, r->lenge};
+  bool decided = false;
+  bool holds = integer_relation(static_cast<CmpOp>(variant), &alone, v, &decided);
+  if (!decided) return kDirectDeclined;
+  g.current_receiver[0] = '\0';
+  // The general path makes a NIL here that the kept reply replaces by a fresh one; only the
+  // fresh one is made.
+  if (!holds) return make_nil_result(result, mark, cx);
+  Val* t = true_value(cx.sp);
+  if (t == nullptr) return 1;
+  return finish_primitive_reply(result, t, mark, cx);
 }
 
 // ---- sqrt: ----------------------------------------------------------------------------------
@@ -827,7 +990,11 @@ void register_arith_prims() {
       {kCodeSqrt, sqrt_prim, 0},  // sqrt:
       {kCodeInside, inside_prim, 0},  // inside:
   };
-  for (const Member& m : kMembers) register_answering_prim(m.code, m.handler, m.variant);
+  for (const Member& m : kMembers) {
+    register_answering_prim(m.code, m.handler, m.variant);
+    if (m.handler == arith_prim) register_direct_answer(m.code, arith_direct);
+    if (m.handler == compare_prim) register_direct_answer(m.code, compare_direct);
+  }
 }
 
 }  // namespace quarn

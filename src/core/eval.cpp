@@ -223,15 +223,38 @@ int send_answering_primitive(Val** result, Val* elements, Val* selector, Block* 
   return finish_primitive_reply(result, value, mark, cx);
 }
 
+// True when a direct answer (prims.h) may be tried for a message: no trace shows it, no
+// interrupt is pending, stack is left, and the checks that every primitive message begins with
+// (send_answering_primitive) have nothing to do: settle_reorganisation_if_due's own test and
+// reorganise_due. Where one of them does, the message takes the general path, which runs them.
+bool direct_answer_allowed(const Ctx& cx) {
+  const PoolCounters& c = pool_counters();
+  return !g.trace_on && !g.internal_trace && !g_abort && c.retired_blocks == 0 &&
+         c.retired_lenders == 0 && unsettled_lists == 0 && !reorganise_due(cx.vl) &&
+         !stack_exhausted();
+}
+
 Val* eval_list(Val* list, Block* mark, Ctx& cx) {
   Val* elements = sub_of(list);
   if (elements == nullptr) return new_nil(cx.sp);
+  Val* result = nullptr;
+  Val* sel = elements->next;
+  if (sel != nullptr && is_prim_type(sel->Typ)) {
+    const PrimRegistration& r = prim_registrations[prim_code_of(sel)];
+    if (r.direct != nullptr && direct_answer_allowed(cx)) {
+      // At the depth the general path runs the handler at: a receiver that the direct answer
+      // evaluates may switch the trace on.
+      ++g.msg_depth;
+      int rc = r.direct(r.variant, &result, elements, sel, mark, cx);
+      --g.msg_depth;
+      if (rc != kDirectDeclined) return rc == 0 ? result : nullptr;
+    }
+  }
   char op = list_operator(elements);
   if (op == ';') return eval_chained(elements, mark, cx);
   if (op == ',') return eval_sequence(elements, mark, cx);
-  Val* result = nullptr;
   ++g.msg_depth;
-  Val* sel = answering_selector(elements);
+  sel = answering_selector(elements);
   int rc = sel != nullptr ? send_answering_primitive(&result, elements, sel, mark, cx)
                           : send(&result, elements, mark, cx);
   --g.msg_depth;

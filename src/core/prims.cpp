@@ -101,12 +101,17 @@ int prim_code(const char* text) {
 
 void register_prim(int code, PrimHandler handler, int variant) {
   if (code < 0 || code >= kPrimCount) return;
-  handlers[code] = {handler, variant, false};
+  handlers[code] = {handler, variant, false, nullptr};
 }
 
 void register_answering_prim(int code, PrimHandler handler, int variant) {
   if (code < 0 || code >= kPrimCount) return;
-  handlers[code] = {handler, variant, handler != nullptr};
+  handlers[code] = {handler, variant, handler != nullptr, nullptr};
+}
+
+void register_direct_answer(int code, DirectHandler direct) {
+  if (code < 0 || code >= kPrimCount || !handlers[code].always_answers) return;
+  handlers[code].direct = direct;
 }
 
 PrimHandler prim_handler(int code) {

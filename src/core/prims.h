@@ -34,11 +34,24 @@ const char* prim_name(int code);
 int build_prim_index();
 int prim_code(const char* text);
 
+// A direct answer to a message of a primitive's commonest shapes, tried by the evaluator before
+// the general path (eval.cpp): the receiver expression, the selector right behind it, and `mark`
+// as the evaluation of the message took it. It is called only while neither trace is on and
+// nothing waits to be settled or reorganised (eval.cpp, direct_answer_allowed). It either
+// answers kDirectDeclined, having evaluated, allocated and changed nothing, or answers exactly
+// what the general path would (the scan for `;` and `,`, the settling checks, the handler and
+// the kept reply): 0 with the kept result in *result, 1 on failure. So it declines every
+// message with a `;` or `,` among its elements.
+inline constexpr int kDirectDeclined = -2;
+using DirectHandler = int (*)(int variant, Val** result, Val* receiver, Val* selector, Block* mark,
+                              Ctx& cx);
+
 // The handler and variant registered for each code (register_prim); a null handler declines.
 struct PrimRegistration {
   PrimHandler handler = nullptr;
   int variant = 0;
   bool always_answers = false;  // the handler never declines (register_answering_prim)
+  DirectHandler direct = nullptr;  // register_direct_answer; only beside an answering handler
 };
 inline PrimRegistration prim_registrations[kPrimCount];
 
@@ -56,6 +69,9 @@ void register_prim(int code, PrimHandler handler, int variant = 0);
 // The same for a handler that never declines (never returns PRIM_DECLINED): the evaluator may
 // run such a message without the method side of a send (eval.cpp).
 void register_answering_prim(int code, PrimHandler handler, int variant = 0);
+// Adds a direct answer to the answering handler registered for `code` (a later registration of
+// the code drops it).
+void register_direct_answer(int code, DirectHandler direct);
 // True when `code`'s handler is registered as one that never declines.
 inline bool prim_always_answers(int code) {
   return code >= 0 && code < kPrimCount && prim_registrations[code].always_answers;

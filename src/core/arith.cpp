@@ -701,18 +701,47 @@ int compare_prim(int variant, Val** result, Val* receiver, Val* selector, Ctx& c
 //    writes it as store_bound_number does. Anything else declines, and so does a zero divisor
 //    (its message is the general path's).
 //  - a receiver that is a message: from its evaluation on, the general path's own steps
-//    (operands_after_receiver, arith_answer or compare_answer, the kept reply).
+//    (operands_after_receiver, arith_answer or compare_answer, the kept reply), except that a
+//    value of one T_INT with an argument read in place as one is computed as in the first case.
 // No element of a message answered here is a name, so none is a `;` or `,`. The receiver
 // evaluated in place of a number is never a name either: the current receiver becomes empty.
 
-int reply_number(Val** result, int32_t z, Block* mark, Ctx& cx) {
+[[gnu::always_inline]] inline int reply_number(Val** result, int32_t z, Block* mark, Ctx& cx) {
   Val* v = new_int(z, cx.sp);
   if (v == nullptr) return 1;
   return finish_primitive_reply(result, v, mark, cx);
 }
 
+// "TRUE" or NIL. The general path makes a NIL that the kept reply replaces by a fresh one; only
+// the fresh one is made.
+int reply_relation(bool holds, Val** result, Block* mark, Ctx& cx) {
+  if (!holds) return make_nil_result(result, mark, cx);
+  Val* t = true_value(cx.sp);
+  if (t == nullptr) return 1;
+  return finish_primitive_reply(result, t, mark, cx);
+}
+
+// x op y for variants 1 to 5 of two T_INT operands, as integer_step and the general fold compute
+// it; false for a zero divisor (the general path reports it) and for the other variants.
+[[gnu::always_inline]] inline bool integer_result(ArithOp op, int32_t x, int32_t y, int32_t* z) {
+  switch (op) {
+    case ArithOp::Add: *z = add_wrapped(x, y); return true;
+    case ArithOp::Subtract: *z = subtract_wrapped(x, y); return true;
+    case ArithOp::Multiply: *z = multiply_wrapped(x, y); return true;
+    case ArithOp::Divide:
+      if (y == 0) return false;
+      *z = divide_wrapped(x, y);
+      return true;
+    case ArithOp::Remainder:
+      if (y == 0) return false;
+      *z = remainder_wrapped(x, y);
+      return true;
+    default: return false;
+  }
+}
+
 // The T_INT cell an operand reads in place (number_in_place), or null.
-const Val* int_in_place(Val* e, varl* vl) {
+[[gnu::always_inline]] inline const Val* int_in_place(Val* e, varl* vl) {
   const Val* c = number_in_place(e, vl);
   return c != nullptr && c->Typ == T_INT ? c : nullptr;
 }
@@ -722,18 +751,43 @@ bool lone_argument(const Val* a) {
   return a->next == nullptr && !is_name_like(a) && a->Typ != T_COMMENT;
 }
 
+// The integer case of the second one: the receiver's value `r` one T_INT, the argument one read
+// in place. What the general path's own steps would compute from them (operands_after_receiver
+// hands on `r` and the argument's cell; arith_answer's integer_step and the divisions' fold, or
+// compare_answer's integer case), or kDirectDeclined when they would take another way.
+int integers_after_receiver(bool compare, int variant, Val** result, const Val* r, Val* a,
+                            Block* mark, Ctx& cx) {
+  if (a == nullptr || r->next != nullptr || r->Typ != T_INT || r->tep == nullptr)
+    return kDirectDeclined;
+  const Val* v = int_in_place(a, cx.vl);
+  if (v == nullptr) return kDirectDeclined;
+  if (compare) {
+    bool decided = false;
+    bool holds = integer_relation(static_cast<CmpOp>(variant), r, v, &decided);
+    if (!decided) return kDirectDeclined;
+    g.current_receiver[0] = '\0';
+    return reply_relation(holds, result, mark, cx);
+  }
+  int32_t z = 0;
+  if (!integer_result(static_cast<ArithOp>(variant), int_of(r), int_of(v), &z)) return kDirectDeclined;
+  g.current_receiver[0] = '\0';
+  return reply_number(result, z, mark, cx);
+}
+
 // The second case: `receiver` is a message. What follows its evaluation is the general path's.
 int answer_after_evaluated_receiver(bool compare, int variant, Val** result, Val* receiver,
                                     Val* selector, Block* mark, Ctx& cx) {
   Val* a = selector->next;
   Val* r = evaluate(receiver, cx);
   if (r == nullptr) return 1;
+  int rc = integers_after_receiver(compare, variant, result, r, a, mark, cx);
+  if (rc != kDirectDeclined) return rc;
   Val* recv = nullptr;
   Val* args = nullptr;
   if (operands_after_receiver(r, a, true, nullptr, &recv, &args, cx) != Operands::Ready) return 1;
   Val* value = nullptr;
-  int rc = compare ? compare_answer(variant, &value, recv, args, cx)
-                   : arith_answer(variant, &value, recv, args, selector, cx);
+  rc = compare ? compare_answer(variant, &value, recv, args, cx)
+               : arith_answer(variant, &value, recv, args, selector, cx);
   if (rc == PRIM_FAIL) return 1;
   return finish_primitive_reply(result, value, mark, cx);
 }
@@ -781,23 +835,8 @@ int arith_direct(int variant, Val** result, Val* receiver, Val* selector, Block*
   const Val* r = int_in_place(receiver, cx.vl);
   const Val* v = r != nullptr ? int_in_place(a, cx.vl) : nullptr;
   if (v == nullptr) return kDirectDeclined;
-  int32_t x = int_of(r);
-  int32_t y = int_of(v);
   int32_t z = 0;
-  switch (op) {
-    case ArithOp::Add: z = add_wrapped(x, y); break;
-    case ArithOp::Subtract: z = subtract_wrapped(x, y); break;
-    case ArithOp::Multiply: z = multiply_wrapped(x, y); break;
-    case ArithOp::Divide:
-      if (y == 0) return kDirectDeclined;
-      z = divide_wrapped(x, y);
-      break;
-    case ArithOp::Remainder:
-      if (y == 0) return kDirectDeclined;
-      z = remainder_wrapped(x, y);
-      break;
-    default: return kDirectDeclined;
-  }
+  if (!integer_result(op, int_of(r), int_of(v), &z)) return kDirectDeclined;
   g.current_receiver[0] = '\0';
   return reply_number(result, z, mark, cx);
 }
@@ -818,12 +857,7 @@ int compare_direct(int variant, Val** result, Val* receiver, Val* selector, Bloc
   bool holds = integer_relation(static_cast<CmpOp>(variant), &alone, v, &decided);
   if (!decided) return kDirectDeclined;
   g.current_receiver[0] = '\0';
-  // The general path makes a NIL here that the kept reply replaces by a fresh one; only the
-  // fresh one is made.
-  if (!holds) return make_nil_result(result, mark, cx);
-  Val* t = true_value(cx.sp);
-  if (t == nullptr) return 1;
-  return finish_primitive_reply(result, t, mark, cx);
+  return reply_relation(holds, result, mark, cx);
 }
 
 // ---- sqrt: ----------------------------------------------------------------------------------

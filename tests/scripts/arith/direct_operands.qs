@@ -18,6 +18,9 @@
 (`?a is: 7) (`?b is: 2) ((?a -: ?b) ==: 5) ((?a -: ?b) +: 1) (((?a +: 1) *: 2) -: 1) ((?a -: ?b) <: ?b) ((?a *: ?b) ==: 14L) ((?a -: ?b) /: 0)
 => Division by zero
 => 7 2 TRUE 6 15 NIL TRUE NIL
+(`?a is: 7) (`?b is: 2) (`?f is: 0.5) (`?l is: 3L) ((?a -: ?b) +: ?f) ((?a -: ?b) *: ?l) ((?a -: ?b) <: ?f) ((?a -: ?b) ==: ?l) ((?a -: ?b) %: 0) ((?a -: ?b) -: 1 `?t) ?t ((?a <: ?b) ==: ?b) ((?a +: 0) ==: 7)
+=> Remainder by zero
+=> 7 2 0.5 3L 5.5 15L NIL NIL NIL 4 4 NIL TRUE
 ((`?p is: 3) +: ?p) ((`?p is: 4) <: ?p) ((`?p is: 4) -: ?p 1) ((`?p is: 4) +: x)
 => Argument x of +: is not a number
 => 6 NIL -1 NIL

@@ -234,31 +234,39 @@ bool direct_answer_allowed(const Ctx& cx) {
          !stack_exhausted();
 }
 
-Val* eval_list(Val* list, Block* mark, Ctx& cx) {
+// The elements of a message list (not null) past its direct answer.
+[[gnu::noinline]] Val* eval_elements(Val* elements, Block* mark, Ctx& cx) {
+  char op = list_operator(elements);
+  if (op == ';') return eval_chained(elements, mark, cx);
+  if (op == ',') return eval_sequence(elements, mark, cx);
+  Val* result = nullptr;
+  ++g.msg_depth;
+  Val* sel = answering_selector(elements);
+  int rc = sel != nullptr ? send_answering_primitive(&result, elements, sel, mark, cx)
+                          : send(&result, elements, mark, cx);
+  --g.msg_depth;
+  return rc == 0 ? result : nullptr;
+}
+
+// Inline in evaluate, so that a message answered directly (most arithmetic and comparisons)
+// passes one routine's frame less.
+[[gnu::always_inline]] inline Val* eval_list(Val* list, Block* mark, Ctx& cx) {
   Val* elements = sub_of(list);
   if (elements == nullptr) return new_nil(cx.sp);
-  Val* result = nullptr;
   Val* sel = elements->next;
   if (sel != nullptr && is_prim_type(sel->Typ)) {
     const PrimRegistration& r = prim_registrations[prim_code_of(sel)];
     if (r.direct != nullptr && direct_answer_allowed(cx)) {
       // At the depth the general path runs the handler at: a receiver that the direct answer
       // evaluates may switch the trace on.
+      Val* result = nullptr;
       ++g.msg_depth;
       int rc = r.direct(r.variant, &result, elements, sel, mark, cx);
       --g.msg_depth;
       if (rc != kDirectDeclined) return rc == 0 ? result : nullptr;
     }
   }
-  char op = list_operator(elements);
-  if (op == ';') return eval_chained(elements, mark, cx);
-  if (op == ',') return eval_sequence(elements, mark, cx);
-  ++g.msg_depth;
-  sel = answering_selector(elements);
-  int rc = sel != nullptr ? send_answering_primitive(&result, elements, sel, mark, cx)
-                          : send(&result, elements, mark, cx);
-  --g.msg_depth;
-  return rc == 0 ? result : nullptr;
+  return eval_elements(elements, mark, cx);
 }
 
 // A list evaluated while break points are armed: the break hook runs before and after it.
@@ -297,8 +305,10 @@ Val* keep_only_past_mark(Val* value, Block* mark, Ctx& cx) {
   Block* before = cx.sp->current;
   if (lies_in_block(value, before)) {
     // No copy needed: releasing the blocks between the mark and this one leaves the value whole,
-    // with no more garbage beside it than a copy would leave (this block's).
-    keep_result(mark, before, before, cx.sp);
+    // with no more garbage beside it than a copy would leave (this block's). Right behind the
+    // mark there are none (keep_result would find none to release), as in every pass of a loop
+    // whose passes fit in a block.
+    if (before->older != mark) keep_result(mark, before, before, cx.sp);
     return value;
   }
   // Lent chains stay lent: they lie outside the garbage released here.

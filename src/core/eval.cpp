@@ -224,14 +224,14 @@ int send_answering_primitive(Val** result, Val* elements, Val* selector, Block* 
 }
 
 // True when a direct answer (prims.h) may be tried for a message: no trace shows it, no
-// interrupt is pending, stack is left, and the checks that every primitive message begins with
+// interrupt is pending, and the checks that every primitive message begins with
 // (send_answering_primitive) have nothing to do: settle_reorganisation_if_due's own test and
 // reorganise_due. Where one of them does, the message takes the general path, which runs them.
-bool direct_answer_allowed(const Ctx& cx) {
+// The stack was checked by the evaluate that this runs in, at its own depth.
+[[gnu::always_inline]] inline bool direct_answer_allowed(const Ctx& cx) {
   const PoolCounters& c = pool_counters();
   return !g.trace_on && !g.internal_trace && !g_abort && c.retired_blocks == 0 &&
-         c.retired_lenders == 0 && unsettled_lists == 0 && !reorganise_due(cx.vl) &&
-         !stack_exhausted();
+         c.retired_lenders == 0 && unsettled_lists == 0 && !reorganise_due(cx.vl);
 }
 
 // The elements of a message list (not null) past its direct answer.

@@ -36,6 +36,7 @@
 #include "core/pool.h"
 #include "core/printer.h"
 #include "core/prims.h"
+#include "core/send.h"
 #include "core/value.h"
 #include "core/varl.h"
 #include "core/varnames.h"
@@ -469,6 +470,34 @@ int prim_count(int, Val** result, Val* receiver, Val* selector, Ctx& cx) {
   Parts m;
   if (!evaluate_parts(receiver, selector, 0, cx, &m)) return PRIM_FAIL;
   return finish(result, new_int(count_of(m.receiver), cx.sp), m.targets, cx);
+}
+
+// `(?l count:)` of a variable bound to one list, answered without the copy that reading the
+// variable makes: the count of that copy's elements, which is the bound list's own when none of
+// them is a comment (a copy drops comments). Declines (prims.h, DirectHandler), having changed
+// nothing, for every other message: another receiver, an argument, a `*` read or binding, a
+// binding to anything else, an unbound variable (which reads a slot). What the general path
+// does besides: reading a list variable makes its list's value pool a lender (eval.cpp,
+// read_binding), and a list leaves no current receiver.
+int count_direct(int, Val** result, Val* receiver, Val* selector, Block* mark, Ctx& cx) {
+  if (receiver->Typ != T_VAR || receiver->tep == nullptr || selector->next != nullptr ||
+      cx.vl == nullptr || text_of(receiver)[0] != '?')
+    return kDirectDeclined;
+  const Binding* b = lookup_variable(cx.vl, receiver);
+  if (b == nullptr || b->form == VarForm::Star) return kDirectDeclined;
+  const Val* list = b->value;
+  if (list == nullptr || list->next != nullptr || !is_bracketed_type(list->Typ))
+    return kDirectDeclined;
+  int32_t n = 0;
+  for (const Val* c = sub_of(list); c != nullptr; c = c->next) {
+    if (is_one(c) || c->Typ == T_COMMENT) return kDirectDeclined;
+    ++n;
+  }
+  if (list->tep != nullptr) make_lender(&cx.vl->values);
+  g.current_receiver[0] = '\0';
+  Val* v = new_int(n, cx.sp);
+  if (v == nullptr) return 1;
+  return finish_primitive_reply(result, v, mark, cx);
 }
 
 // ---- concat: attach: ------------------------------------------------------------------------
@@ -1016,6 +1045,7 @@ void register_list_prims() {
   register_answering_prim(kCodeEnlist, prim_enlist_delist, kVariantEnlist);
   register_answering_prim(kCodeDelist, prim_enlist_delist, kVariantDelist);
   register_answering_prim(kCodeCount, prim_count);
+  register_direct_answer(kCodeCount, count_direct);
   register_answering_prim(kCodeConcat, prim_concat);
   register_answering_prim(kCodeAttach, prim_attach);
   register_answering_prim(kCodeIndex, prim_index);

@@ -15,6 +15,6 @@
 => (1 2) 2 1 (1 2) (3) 2 2 (1 2) 2
 (db init:) (W1 mkw:) (TAVI/TAVI new: A) (A as: v : 1 2 3) (A am: c: `?k => `((?k count:) (?v count:) (*v count:) (SELF count:))')
 => db W1 (A/W1) v c:
-(A c: (9 8)') ((A gv: v) , (`?l is: (1)') , (?l count:) , ?v)
-=> (2 3 3 4) NIL
+(A c: (9 8)') (`?l is: (1)') ((A gv: v) , (?l count:) , ?v)
+=> (2 3 3 4) (1) NIL
 => Object DataBase is updated!

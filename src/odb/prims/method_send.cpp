@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "core/interp.h"
@@ -26,24 +28,116 @@ UndoHooks undo_hooks;
 
 constexpr int kMaxOwnersSeen = 9;
 
+// The texts a send keeps while it runs (the method key, the names of the object searched first
+// and of the viewed-as object), on a stack of their own instead of in strings of the send's
+// frame: a send pushes them and its SendTexts scope pops them when it ends, so the stack follows
+// the nesting of the sends. Chunks are never moved or freed while texts lie in them, so a text
+// stays put until the send that pushed it ends, whatever the body does (it may swap out or
+// delete the record the name was copied from).
+class TextStack {
+ public:
+  struct Mark {
+    std::size_t chunk;
+    std::size_t used;
+  };
+  Mark mark() const { return {chunk_, used_}; }
+  void rewind(Mark m) {
+    chunk_ = m.chunk;
+    used_ = m.used;
+  }
+  // A copy of the n bytes at `text` followed by a NUL; null when memory is exhausted.
+  const char* push(const char* text, std::size_t n) {
+    char* area = room(n + 1);
+    if (area == nullptr) return nullptr;
+    std::memcpy(area, text, n);
+    area[n] = '\0';
+    return area;
+  }
+
+ private:
+  static constexpr std::size_t kChunk = 64 * 1024;
+  char* room(std::size_t n) {
+    if (!chunks_.empty() && used_ + n <= kChunk) {
+      char* area = chunks_[chunk_].get() + used_;
+      used_ += n;
+      return area;
+    }
+    return next_chunk(n);
+  }
+  char* next_chunk(std::size_t n) {
+    if (n > kChunk) return nullptr;
+    std::size_t next = chunks_.empty() ? 0 : chunk_ + 1;
+    if (next == chunks_.size()) {
+      chunks_.emplace_back(new (std::nothrow) char[kChunk]);
+      if (chunks_.back() == nullptr) {
+        chunks_.pop_back();
+        return nullptr;
+      }
+    }
+    chunk_ = next;
+    used_ = n;
+    return chunks_[chunk_].get();
+  }
+  std::vector<std::unique_ptr<char[]>> chunks_;
+  std::size_t chunk_ = 0;
+  std::size_t used_ = 0;
+};
+TextStack send_texts;
+
+// Pops what the send pushed when it ends, on every path out.
+class SendTexts {
+ public:
+  SendTexts() : mark_(send_texts.mark()) {}
+  ~SendTexts() { send_texts.rewind(mark_); }
+  SendTexts(const SendTexts&) = delete;
+  SendTexts& operator=(const SendTexts&) = delete;
+
+ private:
+  TextStack::Mark mark_;
+};
+
+// A NUL-terminated text kept for the duration of a send: a pointer and its length. `text` is
+// null for none (an empty name compares and prints as "").
+struct KeptText {
+  const char* text = nullptr;
+  std::size_t size = 0;
+  const char* c_str() const { return text != nullptr ? text : ""; }
+  bool empty() const { return size == 0; }
+  void clear() { *this = KeptText{}; }
+  bool operator==(const char* other) const { return std::strcmp(c_str(), other) == 0; }
+  // A text that stays put for the send already (a literal, the selector's own text).
+  static KeptText of_stable(const char* t) { return KeptText{t, std::strlen(t)}; }
+  // Copies `t` onto the send's text stack; false when memory is exhausted.
+  bool keep(const char* t, std::size_t n) {
+    const char* copy = send_texts.push(t, n);
+    if (copy == nullptr) return false;
+    text = copy;
+    size = n;
+    return true;
+  }
+  bool keep(const char* t) { return keep(t, std::strlen(t)); }
+};
+
 std::string id_of(const char* name, const char* world) { return std::string(name) + "/" + world; }
 
-// The text of a selector cell usable as a method name, or false (message 13).
-bool selector_text(const Val* sel, std::string* out) {
+// The text of a selector cell usable as a method name, or false (message 13). A name's or a
+// primitive's own text is used where it is (the message's cells outlive the send); a number's
+// text is made and kept on the send's text stack.
+bool selector_text(const Val* sel, KeptText* out, bool* failed) {
   if (sel == nullptr) return false;
   int32_t t = plain_type(sel->Typ);
   if (is_number_type(t) && sel->tep != nullptr) {
     char buf[32];
     number_text(sel, buf, sizeof buf);
-    *out = buf;
+    if (!out->keep(buf)) *failed = true;
     return true;
   }
   if (is_prim_type(t) && sel->tep != nullptr) {
-    *out = text_of(sel);
+    *out = KeptText::of_stable(text_of(sel));
     return true;
   }
   if ((t == T_NAME || t == T_NAME2 || t == T_STRING) && sel->tep != nullptr) {
-    *out = text_of(sel);
+    *out = KeptText::of_stable(text_of(sel));
     return !out->empty();
   }
   return false;
@@ -155,17 +249,17 @@ enum class Attempt { kFail, kNoMatch, kNil, kValue };
 
 struct SendState {
   SendParts* parts;
-  std::string key;
+  KeptText key;
   Val* receiver = nullptr;  // the receiver value (SELF's value is a copy of it)
   Val* self = nullptr;
   Val* args = nullptr;      // evaluated arguments, null for none
-  std::string obj_name, obj_world;  // the object searched first
+  KeptText obj_name, obj_world;  // the object searched first
   int32_t obj_handle = 0;  // its record's handle, a lookup hint for refer_to (0: none)
   // The record refer_to answered for the receiver's name, until anything is evaluated (null for
   // a system object, and for an alias, whose record refer_to would follow further).
   sob* obj_fresh = nullptr;
-  std::string vas_name, vas_world;
-  std::string plain_name;  // the receiver's name when it was given without a world
+  KeptText vas_name, vas_world;
+  KeptText plain_name;  // the receiver's name when it was given without a world
   bool vas_from_slot = false;
   bool system_receiver = false;  // the object searched first is a value's system object
   // The receiver's record (null for an alias, and for a system object until its ".vas" slot
@@ -218,7 +312,7 @@ bool holder_usable_as_remembered(const SendState& st, const sob* h) {
 
 const SendAnswer* remembered_holder(const SendState& st) {
   if (!lookup_rememberable(st)) return nullptr;
-  const SendAnswer* a = send_cache_find(st.record, st.options, st.key.data(), st.key.size());
+  const SendAnswer* a = send_cache_find(st.record, st.options, st.key.c_str(), st.key.size);
   if (a == nullptr || !holder_usable_as_remembered(st, a->holder)) return nullptr;
   const PropertyNode* n = a->node;
   if (!n->parsed || n->image || (n->flags & kNodeNeedsLookup)) return nullptr;
@@ -246,7 +340,7 @@ void remember_lookup(const SendState& st, sob* holder, const char* hname, const 
   if (!holder_usable_as_remembered(st, holder)) return;
   if (!pv.node->parsed || pv.node->image || (pv.node->flags & kNodeNeedsLookup)) return;
   if (!prop_only_of_its_name(holder, kKindMethod, pv.node)) return;
-  send_cache_remember(st.record, st.options, st.key.data(), st.key.size(), {holder, pv.node});
+  send_cache_remember(st.record, st.options, st.key.c_str(), st.key.size, {holder, pv.node});
 }
 
 TreeRequest search_request(const SendState& st, int code, int options, bool with_vas) {
@@ -289,9 +383,9 @@ Val* body_cell(Val* body, spkette* sp) {
 // `known`, when set, is the send cache's answer for this holder (remembered_holder has checked
 // it); otherwise the holder is looked up, and its answer remembered when `first` (the nearest
 // holder of a plain send) allows.
-// Inlined into run_holders at both its calls: as a function of its own its frame comes on top
-// of run_holders' on every level of a recursion through sends, and a recursion then meets the
-// evaluation's stack budget some hundred sends earlier than with the one inlined call.
+// Inlined at each of its calls (run_holders, known_holder): as a function of its own its frame
+// would come on top of its caller's on every level of a recursion through sends, and a
+// recursion would meet the evaluation's stack budget earlier.
 [[gnu::always_inline]] inline Attempt attempt_holder(SendState& st, const char* hname,
                                                      const char* hworld, bool iterating,
                                                      const SendAnswer* known, bool first,
@@ -421,28 +515,30 @@ Val* body_cell(Val* body, spkette* sp) {
   return nil ? Attempt::kNil : Attempt::kValue;
 }
 
+// The nearest holder as the send cache remembers it (remembered_holder has checked it), with
+// the bookkeeping of the request it stands for. Not inlined, and called before run_holders
+// instead of from it: a recursion through cached sends then carries this small frame on every
+// level, not run_holders' with its tree requests.
+[[gnu::noinline]] Attempt known_holder(SendState& st, const SendAnswer* known, Ctx& cx) {
+  tree_request_answered_elsewhere();
+  return attempt_holder(st, known->holder->name, known->holder->world, false, known, true, cx);
+}
+
 // The holders in search order: the first from request 9 (or 109), then, once iterating, from
-// 112. Tries each until one answers.
-int run_holders(SendState& st, Ctx& cx, bool with_vas, std::vector<std::string>* seen,
-                bool* found_any) {
+// 112. Tries each until one answers. `mismatched`, when set, is the nearest holder, whose
+// pattern known_holder found not to match the arguments: the search goes on as an iteration
+// over every holder after it. `attempt_mark` is the scratch block current before any holder
+// was tried.
+[[gnu::noinline]] int run_holders(SendState& st, Ctx& cx, bool with_vas, std::vector<std::string>* seen,
+                                  bool* found_any, Block* attempt_mark, const sob* mismatched) {
   bool iterating = st.parts->all_holders && !(st.options & kSendOnlySelf);
   int options = with_vas ? st.options : (seen != nullptr ? 0 : (st.options & ~kSendViewedAs));
   std::vector<std::string> tried;
-  Block* attempt_mark = pool_mark(cx.sp);
-  if (attempt_mark == nullptr) return 1;
-  // The nearest holder of a plain send: from the send cache when it remembers this lookup,
-  // with the bookkeeping of the request it stands for; else from the tree, and then remembered.
   bool first = !iterating && with_vas && seen == nullptr;
-  if (const SendAnswer* known = first ? remembered_holder(st) : nullptr) {
-    tree_request_answered_elsewhere();
-    *found_any = true;
-    const sob* h = known->holder;
-    Attempt a = attempt_holder(st, h->name, h->world, false, known, true, cx);
-    if (a == Attempt::kFail) return 1;
-    if (a != Attempt::kNoMatch) return 0;
+  if (mismatched != nullptr) {
     // The first mismatch turns the send into an iteration over every holder. The holder's
     // record was in use until its pattern failed to match, and nothing has run since.
-    tried.push_back(id_of(h->name, h->world));
+    tried.push_back(id_of(mismatched->name, mismatched->world));
     iterating = true;
     first = false;
   }
@@ -501,6 +597,26 @@ int run_holders(SendState& st, Ctx& cx, bool with_vas, std::vector<std::string>*
   }
 }
 
+// One round of holders. The nearest holder of a plain send comes from the send cache when it
+// remembers this lookup; else from the tree, and it is remembered then.
+int try_holders(SendState& st, Ctx& cx, bool with_vas, std::vector<std::string>* seen,
+                bool* found_any) {
+  Block* attempt_mark = pool_mark(cx.sp);
+  if (attempt_mark == nullptr) return 1;
+  bool iterating = st.parts->all_holders && !(st.options & kSendOnlySelf);
+  bool first = !iterating && with_vas && seen == nullptr;
+  const sob* mismatched = nullptr;
+  if (const SendAnswer* known = first ? remembered_holder(st) : nullptr) {
+    *found_any = true;
+    const sob* h = known->holder;
+    Attempt a = known_holder(st, known, cx);
+    if (a == Attempt::kFail) return 1;
+    if (a != Attempt::kNoMatch) return 0;
+    mismatched = h;
+  }
+  return run_holders(st, cx, with_vas, seen, found_any, attempt_mark, mismatched);
+}
+
 // True when `text` is "name/world" of the record, whose name holds no "/" (so that the text
 // splits into them at its first slash).
 bool names_in_full(const char* text, const sob* s) {
@@ -537,12 +653,34 @@ sob* named_in_full_by(const Val* v) {
   return names_in_full(text_of(v), s) ? s : nullptr;
 }
 
+// The name (in the system world) of the system object that searches the methods of a value;
+// null for an object name (the object itself is searched).
+const char* system_object_name(const Val* value, bool literal_name) {
+  if (value == nullptr) return "NIL";
+  if (value->next != nullptr) return "Chain";
+  if (literal_name) return "Name";
+  switch (plain_type(value->Typ)) {
+    case T_INT: return "Integer";
+    case T_LONG: return "Long";
+    case T_FLOAT: return "Float";
+    case T_NIL: return "NIL";
+    case T_STRING: return "String";
+    case T_LIST:
+    case T_QLIST: return "List";
+    case T_VAR: return "Variable";
+    case T_NAME:
+    case T_NAME2: return value->tep != nullptr ? nullptr : "NIL";
+    default: break;
+  }
+  if (is_prim_type(value->Typ) && value->tep != nullptr) return nullptr;
+  return "Atom";
+}
+
 // Resolves the receiver value to the object searched first. 0 ok, 2 no object (NIL).
-int choose_object(SendState& st, Val* receiver_expr, bool literal, Ctx& cx) {
-  std::string sys = system_object_for(st.receiver, literal);
-  if (!sys.empty()) {
-    st.obj_name = sys.substr(0, sys.find('/'));
-    st.obj_world = kSystemWorld;
+[[gnu::noinline]] int choose_object(SendState& st, Val* receiver_expr, bool literal, Ctx& cx) {
+  if (const char* sys = system_object_name(st.receiver, literal)) {
+    st.obj_name = KeptText::of_stable(sys);
+    st.obj_world = KeptText::of_stable(kSystemWorld);
     st.self = st.receiver;
     st.system_receiver = true;
     return 0;
@@ -557,12 +695,11 @@ int choose_object(SendState& st, Val* receiver_expr, bool literal, Ctx& cx) {
   } else {
     ObjectId id;
     if (resolve_object_name(text_of(v), &id) != 0) return 2;
-    if (std::strchr(text_of(v), '/') == nullptr) st.plain_name = id.name;
+    if (std::strchr(text_of(v), '/') == nullptr && !st.plain_name.keep(id.name)) return 1;
     s = refer_to(id.name, id.world, v->Typ, 0, 0, &status);
   }
   if (s == nullptr) return 2;
-  st.obj_name = s->name;
-  st.obj_world = s->world;
+  if (!st.obj_name.keep(s->name) || !st.obj_world.keep(s->world)) return 1;
   // The receiver value is a cell of its own (evaluated or copied): when it names the object in
   // full already, it becomes the object's cell itself instead of a new one with the same text.
   Val* cell = nullptr;
@@ -596,7 +733,7 @@ int choose_object(SendState& st, Val* receiver_expr, bool literal, Ctx& cx) {
 }
 
 // The viewed-as object from the message or the receiver's ".vas" slot. 0 ok, 2 unusable (NIL).
-int choose_viewed_as(SendState& st, Ctx& cx) {
+[[gnu::noinline]] int choose_viewed_as(SendState& st, Ctx& cx) {
   SendParts& p = *st.parts;
   const Val* v = nullptr;
   if (p.viewed_as != nullptr) {
@@ -646,20 +783,74 @@ int choose_viewed_as(SendState& st, Ctx& cx) {
     err_print(15);
     return 2;
   }
-  st.vas_name = id.name;
-  st.vas_world = id.world;
+  if (!st.vas_name.keep(id.name) || !st.vas_world.keep(id.world)) return 1;
   st.options |= kSendViewedAs;
   return 0;
 }
 
-// Turns the selector's text in *key into the method key of a message with these arguments.
-void complete_method_key(std::string* key, const Val* arguments) {
-  for (const Val* a = arguments; a != nullptr && !is_one(a); a = a->next)
+// The method key of a message with these arguments: the selector's text in *key when no
+// argument is a name beginning with ":", else the selector's text followed by "|" and each such
+// name, cut to kMaxPropertyName characters, kept on the send's text stack. False when memory is
+// exhausted. Not inlined: its buffer stays out of the frame of every nested send.
+[[gnu::noinline]] bool complete_method_key(KeptText* key, const Val* arguments) {
+  const Val* a = arguments;
+  while (a != nullptr && !is_one(a) && !(is_name_like(a) && a->tep != nullptr && text_of(a)[0] == ':'))
+    a = a->next;
+  if (a == nullptr || is_one(a)) {
+    if (key->size <= static_cast<std::size_t>(kMaxPropertyName)) return true;
+    return key->keep(key->c_str(), kMaxPropertyName);
+  }
+  std::string built(key->c_str(), key->size);
+  for (; a != nullptr && !is_one(a); a = a->next)
     if (is_name_like(a) && a->tep != nullptr && text_of(a)[0] == ':') {
-      *key += '|';
-      *key += text_of(a);
+      built += '|';
+      built += text_of(a);
     }
-  if (key->size() > kMaxPropertyName) key->resize(kMaxPropertyName);
+  if (built.size() > static_cast<std::size_t>(kMaxPropertyName)) built.resize(kMaxPropertyName);
+  return key->keep(built.data(), built.size());
+}
+
+// All-holders mode with a receiver named without a world, when its own world's object gave
+// nothing: the next world that holds an object of that name is tried, until one answers. 0, or
+// 1 on failure. Not inlined: its tree requests stay out of the frame of every send.
+[[gnu::noinline]] int try_other_worlds(SendState& st, Ctx& cx, bool* found_any) {
+  std::vector<int32_t> searched;
+  TreeRequest first;
+  first.code = kCodeFindName;
+  first.options = kOptOwnWorld;
+  first.name1 = st.plain_name.c_str();
+  first.searched = &searched;
+  tree_request(first);  // the world already tried comes first in the search order
+  for (;;) {
+    TreeRequest r;
+    r.code = kCodeFindName;
+    r.options = kOptOwnWorld;
+    r.name1 = st.plain_name.c_str();
+    r.searched = &searched;
+    tree_request(r);
+    if (r.result < 0) {
+      err_print(410, {st.plain_name.c_str(), st.key.c_str()});
+      break;
+    }
+    if (st.obj_world == r.world1_buf) continue;
+    int status = 0;
+    sob* o = refer_to(st.plain_name.c_str(), r.world1_buf, 0, 0, 0, &status);
+    if (o == nullptr) continue;
+    if (!st.obj_name.keep(o->name) || !st.obj_world.keep(o->world)) return 1;
+    st.obj_handle = cache_handle(o);
+    // The receiver is this world's object now: its record stands for it from here on.
+    st.record = (o->flags & kObjAlias) ? nullptr : o;
+    st.record_counter = answers_counter();
+    Val* cell = new_text(T_NAME, id_of(o->name, o->world).c_str(), cx.sp);
+    if (cell == nullptr) return 1;
+    st.receiver = st.self = cell;
+    st.result = nullptr;
+    st.vas_name.clear();
+    st.options &= ~kSendViewedAs;
+    if (try_holders(st, cx, false, nullptr, found_any) != 0) return 1;
+    if (st.result != nullptr && !all_nil(st.result)) break;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -683,30 +874,15 @@ bool parse_option_letters(const char* text, int* option_word, bool* all_holders)
 }
 
 std::string system_object_for(const Val* value, bool literal_name) {
-  if (value == nullptr) return "NIL/TAVI";
-  if (value->next != nullptr) return "Chain/TAVI";
-  if (literal_name) return "Name/TAVI";
-  switch (plain_type(value->Typ)) {
-    case T_INT: return "Integer/TAVI";
-    case T_LONG: return "Long/TAVI";
-    case T_FLOAT: return "Float/TAVI";
-    case T_NIL: return "NIL/TAVI";
-    case T_STRING: return "String/TAVI";
-    case T_LIST:
-    case T_QLIST: return "List/TAVI";
-    case T_VAR: return "Variable/TAVI";
-    case T_NAME:
-    case T_NAME2: return value->tep != nullptr ? "" : "NIL/TAVI";
-    default: break;
-  }
-  if (is_prim_type(value->Typ) && value->tep != nullptr) return "";
-  return "Atom/TAVI";
+  const char* name = system_object_name(value, literal_name);
+  return name != nullptr ? std::string(name) + "/" + kSystemWorld : std::string();
 }
 
 std::string method_key(const char* selector, const Val* arguments) {
-  std::string key = selector;
-  complete_method_key(&key, arguments);
-  return key;
+  SendTexts texts;
+  KeptText key = KeptText::of_stable(selector);
+  if (!complete_method_key(&key, arguments)) return std::string();
+  return std::string(key.c_str(), key.size);
 }
 
 int method_send(Val** result, SendParts& parts, Val* selector, Val* arguments, Block* mark,
@@ -714,10 +890,13 @@ int method_send(Val** result, SendParts& parts, Val* selector, Val* arguments, B
   auto nil = [&]() { return make_nil_result(result, mark, cx); };
   SendState st;
   // The selector's text, which the arguments' names complete into the method key below.
-  if (!selector_text(selector, &st.key)) {
+  SendTexts texts;
+  bool no_memory = false;
+  if (!selector_text(selector, &st.key, &no_memory)) {
     err_print(13);
     return nil();
   }
+  if (no_memory) return 1;
   st.parts = &parts;
   st.options = parts.option_word;
   // The receiver: a backquoted name is taken literally; otherwise it is evaluated (an indirect
@@ -751,60 +930,23 @@ int method_send(Val** result, SendParts& parts, Val* selector, Val* arguments, B
     st.args = parts.indirect ? copy_value(arguments, nullptr, cx.sp, false) : eval_each(arguments, nullptr, cx);
     if (st.args == nullptr) return 1;
   }
-  complete_method_key(&st.key, st.args);
+  if (!complete_method_key(&st.key, st.args)) return 1;
   bool found_any = false;
   bool ring = parts.all_holders && st.vas_from_slot && !(st.options & kSendOnlySelf);
   std::vector<std::string> seen;
-  if (run_holders(st, cx, true, ring ? &seen : nullptr, &found_any) != 0) return 1;
+  if (try_holders(st, cx, true, ring ? &seen : nullptr, &found_any) != 0) return 1;
   if (st.result == nullptr || (all_nil(st.result) && parts.all_holders)) {
     if (st.vas_from_slot) {
       // Nothing answered from the viewed-as object: once more from the receiver itself.
       st.result = nullptr;
       st.vas_name.clear();
-      if (run_holders(st, cx, false, ring ? &seen : nullptr, &found_any) != 0) return 1;
+      if (try_holders(st, cx, false, ring ? &seen : nullptr, &found_any) != 0) return 1;
     }
   }
   // All-holders mode with a receiver named without a world: the next world that holds an
   // object of that name is tried, until one answers.
-  if (parts.all_holders && !st.plain_name.empty() && (st.result == nullptr || all_nil(st.result))) {
-    std::vector<int32_t> searched;
-    TreeRequest first;
-    first.code = kCodeFindName;
-    first.options = kOptOwnWorld;
-    first.name1 = st.plain_name.c_str();
-    first.searched = &searched;
-    tree_request(first);  // the world already tried comes first in the search order
-    for (;;) {
-      TreeRequest r;
-      r.code = kCodeFindName;
-      r.options = kOptOwnWorld;
-      r.name1 = st.plain_name.c_str();
-      r.searched = &searched;
-      tree_request(r);
-      if (r.result < 0) {
-        err_print(410, {st.plain_name.c_str(), st.key.c_str()});
-        break;
-      }
-      if (st.obj_world == r.world1_buf) continue;
-      int status = 0;
-      sob* o = refer_to(st.plain_name.c_str(), r.world1_buf, 0, 0, 0, &status);
-      if (o == nullptr) continue;
-      st.obj_name = o->name;
-      st.obj_world = o->world;
-      st.obj_handle = cache_handle(o);
-      // The receiver is this world's object now: its record stands for it from here on.
-      st.record = (o->flags & kObjAlias) ? nullptr : o;
-      st.record_counter = answers_counter();
-      Val* cell = new_text(T_NAME, id_of(o->name, o->world).c_str(), cx.sp);
-      if (cell == nullptr) return 1;
-      st.receiver = st.self = cell;
-      st.result = nullptr;
-      st.vas_name.clear();
-      st.options &= ~kSendViewedAs;
-      if (run_holders(st, cx, false, nullptr, &found_any) != 0) return 1;
-      if (st.result != nullptr && !all_nil(st.result)) break;
-    }
-  }
+  if (parts.all_holders && !st.plain_name.empty() && (st.result == nullptr || all_nil(st.result)))
+    if (try_other_worlds(st, cx, &found_any) != 0) return 1;
   if (st.result == nullptr) return nil();
   Val* kept = keep_only(st.result, mark, cx);
   if (kept == nullptr) return 1;

@@ -130,7 +130,23 @@ varl* mkvlist() {
     all_records.push_back(std::make_unique<varl>());
     vl = all_records.back().get();
   }
-  *vl = varl{};
+  // Every field as a fresh record has it; the call nodes are unused (call_nodes_used 0), so
+  // their old contents need no clearing.
+  vl->first = nullptr;
+  vl->nodes = spkette{nullptr, nullptr, nullptr, 0, kVarlPool, nullptr};
+  vl->values = spkette{nullptr, nullptr, nullptr, 0, kVarlPool, nullptr};
+  vl->size = 0;
+  vl->next = nullptr;
+  vl->plain_entries = 0;
+  vl->in_use_chain = false;
+  vl->call_list = false;
+  vl->call_nodes_used = 0;
+  return vl;
+}
+
+varl* mkvlist_for_call() {
+  varl* vl = mkvlist();
+  if (vl != nullptr) vl->call_list = true;
   return vl;
 }
 
@@ -147,6 +163,7 @@ void release_varl(varl* vl) {
   vl->first = nullptr;
   vl->size = 0;
   vl->plain_entries = 0;
+  vl->call_nodes_used = 0;
   vl->next = free_records;
   free_records = vl;
 }
@@ -207,7 +224,11 @@ Binding* new_binding_ref(varl* vl, VarRef ref) {
   trace_routine(172);
   if (vl == nullptr) return nullptr;
   if (ref.entry == nullptr) return nullptr;
-  void* area = alloc_payload(static_cast<int>(sizeof(Binding)), &vl->nodes);
+  void* area = nullptr;
+  if (vl->call_list && vl->call_nodes_used < kCallNodes && !g.internal_trace)
+    area = &vl->call_nodes[vl->call_nodes_used++];
+  else
+    area = alloc_payload(static_cast<int>(sizeof(Binding)), &vl->nodes);
   if (area == nullptr) return nullptr;
   auto* b = new (area) Binding{var_text(ref), ref.entry, ref.form, nullptr, nullptr, vl->first,
                                kBindOrdinary, nullptr};
@@ -326,6 +347,17 @@ Val* copy_leaf_cell(const Val* v, spkette* sp) {
 int set_binding_value(varl* vl, Binding* b, const Val* first, const Val* end) {
   Val* copy = single_leaf(first, end) ? copy_leaf_cell(first, &vl->values)
                                       : copy_value(first, end, &vl->values, false);
+  if (copy == nullptr) return 1;
+  note_replaced(vl, b);
+  b->value = copy;
+  return 0;
+}
+
+int set_binding_text(varl* vl, Binding* b, const Val* cell, std::size_t length) {
+  // copy_value refuses texts this long, with its message.
+  if (length + 1 >= 128) return set_binding_value(vl, b, cell, cell->next);
+  trace_routine(166);  // what copy_value shows under the internal trace
+  Val* copy = new_text_n(cell->Typ, text_of(cell), length, &vl->values);
   if (copy == nullptr) return 1;
   note_replaced(vl, b);
   b->value = copy;

@@ -2,7 +2,11 @@
 //
 // Invariants:
 //  1. Binding nodes and copies of bound values live in the list's two pools of kind -1, never in
-//     the scratch pool, so rewinding scratch space never touches a binding.
+//     the scratch pool, so rewinding scratch space never touches a binding. The exception: the
+//     first kCallNodes binding nodes of a method call's list (mkvlist_for_call) are the record's
+//     own `call_nodes`, while the internal trace is off (with it on, every node comes from the
+//     pool, whose block shows its GETBLOCK line). A node lives as long as its list either way:
+//     until the list is released, when the record goes back to the free chain.
 //  2. A binding's value lies wholly in its own list's value pool (null while unbound) and is never
 //     changed in place below its top-level cells: the chains of its lists may be shared with
 //     other bindings of the same list and lent to copies elsewhere (pool.h, invariants 8 to 11),
@@ -45,6 +49,8 @@ struct Binding {
   Val* constraint;    // null, or a name cell naming a class the values must be instances of
 };
 
+inline constexpr int kCallNodes = 6;
+
 struct varl {
   Binding* first = nullptr;
   spkette nodes{nullptr, nullptr, nullptr, 0, kVarlPool, nullptr};
@@ -59,6 +65,13 @@ struct varl {
   // True while the list is chained in Usedvlist (enter_used until leave_used), so that entering
   // and releasing a list need not walk the chain to find out.
   bool in_use_chain = false;
+  // A method call's list (mkvlist_for_call): its first nodes are `call_nodes`, in this record,
+  // so that a call whose pattern binds a few parameters takes no node block. Only such lists,
+  // whose chain of nodes is never handed to another record, use them (an undo: snapshot swaps
+  // its chain into the list it restores, and is made by mkvlist).
+  bool call_list = false;
+  uint8_t call_nodes_used = 0;
+  Binding call_nodes[kCallNodes];
 };
 
 inline uint64_t plain_entry_bit(const char* entry) {
@@ -69,6 +82,8 @@ inline uint64_t plain_entry_bit(const char* entry) {
 extern varl* Usedvlist;
 
 varl* mkvlist();
+// The same, for a method call's list: its first bindings take no node block (`call_nodes`).
+varl* mkvlist_for_call();
 void release_varl(varl* vl);
 // Chains a list into / out of Usedvlist (innermost first).
 void enter_used(varl* vl);
@@ -131,6 +146,10 @@ inline Binding* lookup_variable(varl* vl, const Val* var_cell) {
 }
 // Binds a copy of [first, end) (end null: whole chain); keeps flag and constraint. 0 or 1.
 int set_binding_value(varl* vl, Binding* b, const Val* first, const Val* end);
+// The same for one text cell whose text is `length` characters long: what set_binding_value
+// makes of the cell alone, without measuring the text again.
+// REQUIRES: `length` == strlen(text_of(cell)); `cell` is a name or string with a text.
+int set_binding_text(varl* vl, Binding* b, const Val* cell, std::size_t length);
 // Binds the value chain itself (already in the list's value pool).
 void set_binding_chain(varl* vl, Binding* b, Val* value);
 // Binds the single number `value` by writing it into the bound cell, when the binding holds a

@@ -252,6 +252,8 @@ struct SendState {
   KeptText key;
   Val* receiver = nullptr;  // the receiver value (SELF's value is a copy of it)
   Val* self = nullptr;
+  // The length of SELF's text when `self` is one name cell ("name/world" of the object), else 0.
+  std::size_t self_length = 0;
   Val* args = nullptr;      // evaluated arguments, null for none
   KeptText obj_name, obj_world;  // the object searched first
   int32_t obj_handle = 0;  // its record's handle, a lookup hint for refer_to (0: none)
@@ -372,6 +374,13 @@ void trace_bindings(const varl* vl) {
     if (b->value != nullptr && b->entry != self_entry()) trace_line(true, 0, b->value, b->name, nullptr, 0);
 }
 
+// SELF bound to a copy of the receiver, as set_binding_value makes it; the text's length is
+// known for an object's name.
+int bind_self(varl* vl, Binding* self, const SendState& st) {
+  if (st.self_length != 0) return set_binding_text(vl, self, st.self, st.self_length);
+  return set_binding_value(vl, self, st.self, nullptr);
+}
+
 // The cell that runs the body chain: one cell as it is, several as one message. Null on
 // failure, and for an empty body, which gives NIL.
 Val* body_cell(Val* body, spkette* sp) {
@@ -431,10 +440,14 @@ Val* body_cell(Val* body, spkette* sp) {
     int token;
     ~Pin() { cache_unpin_methods(token); }
   } pin{cache_pin_methods(owner)};
-  // Copied: the body may swap the owner's record out.
-  char oname[kNameBuffer], oworld[kWorldBuffer];
-  copy_cut(oname, sizeof oname, owner->name);
-  copy_cut(oworld, sizeof oworld, owner->world);
+  // Copied: the body may swap the owner's record out. The receiver's names are copies already.
+  KeptText owner_name = st.obj_name;
+  KeptText owner_world = st.obj_world;
+  if (owner != receiver_record(st) &&
+      (!owner_name.keep(owner->name) || !owner_world.keep(owner->world)))
+    return Attempt::kFail;
+  const char* oname = owner_name.c_str();
+  const char* oworld = owner_world.c_str();
   bool owner_line = false;
   if (st.traced) {
     trace_line(true, 0, st.receiver, "Receiver", nullptr, 0);
@@ -456,10 +469,10 @@ Val* body_cell(Val* body, spkette* sp) {
   if (receiver == nullptr) receiver = cache_lookup(st.obj_name.c_str(), st.obj_world.c_str());
   if (receiver != nullptr) marks.mark(receiver, st.obj_name.c_str(), st.obj_world.c_str());
   marks.mark(owner, oname, oworld);
-  varl* vl = mkvlist();
+  varl* vl = mkvlist_for_call();
   if (vl == nullptr) return Attempt::kFail;
   Binding* self = new_binding_ref(vl, {self_entry(), VarForm::Plain});
-  if (self == nullptr || set_binding_value(vl, self, st.self, nullptr) != 0) {
+  if (self == nullptr || bind_self(vl, self, st) != 0) {
     release_varl(vl);
     return Attempt::kFail;
   }
@@ -699,14 +712,17 @@ const char* system_object_name(const Val* value, bool literal_name) {
     s = refer_to(id.name, id.world, v->Typ, 0, 0, &status);
   }
   if (s == nullptr) return 2;
-  if (!st.obj_name.keep(s->name) || !st.obj_world.keep(s->world)) return 1;
+  std::size_t name_length = std::strlen(s->name);
+  std::size_t world_length = std::strlen(s->world);
+  if (!st.obj_name.keep(s->name, name_length) || !st.obj_world.keep(s->world, world_length)) return 1;
   // The receiver value is a cell of its own (evaluated or copied): when it names the object in
   // full already, it becomes the object's cell itself instead of a new one with the same text.
   Val* cell = nullptr;
   if (s == known || names_in_full(text_of(v), s)) {
     cell = st.receiver;
     cell->Typ = T_NAME;
-    cell->lenge = static_cast<uint8_t>(std::strlen(text_of(cell)) + 1);
+    // Its text is "name/world".
+    cell->lenge = static_cast<uint8_t>(name_length + world_length + 2);
   } else {
     std::string full = id_of(s->name, s->world);
     cell = new_text(T_NAME, full.c_str(), cx.sp);
@@ -723,6 +739,7 @@ const char* system_object_name(const Val* value, bool literal_name) {
   }
   st.receiver = cell;
   st.self = cell;
+  st.self_length = name_length + 1 + world_length;
   st.traced = g.trace_on && (s->flags & kObjTraced);
   if (!(s->flags & kObjAlias)) {
     st.obj_fresh = s;
@@ -844,6 +861,7 @@ const char* system_object_name(const Val* value, bool literal_name) {
     Val* cell = new_text(T_NAME, id_of(o->name, o->world).c_str(), cx.sp);
     if (cell == nullptr) return 1;
     st.receiver = st.self = cell;
+    st.self_length = 0;
     st.result = nullptr;
     st.vas_name.clear();
     st.options &= ~kSendViewedAs;

@@ -886,10 +886,14 @@ namespace {
 // its element, which is what the search below finds (and commit then records) for such a pair,
 // made without the search. Sets *rc and returns true when it applied; false, having changed
 // nothing, for every other shape.
-bool match_plain_parameters(Val* data, Val* pattern, varl* target, int* rc) {
+// *leaves is set when every element taken is one cell that is neither a variable nor a list
+// (nor a quote): such a binding holds no variable, so mark_method_parameters has nothing to do
+// for it, and it can never be exported.
+bool match_plain_parameters(Val* data, Val* pattern, varl* target, int* rc, bool* leaves) {
   constexpr int kMaxParameters = 8;
-  const char* seen[kMaxParameters];
+  VarRef seen[kMaxParameters];
   int n = 0;
+  bool all_leaves = true;
   const Val* d = data;
   for (const Val* p = pattern; p != nullptr; p = p->next, d = d->next) {
     if (d == nullptr || is_one(d) || is_one(p) || n == kMaxParameters) return false;
@@ -899,33 +903,41 @@ bool match_plain_parameters(Val* data, Val* pattern, varl* target, int* rc) {
     if (ref.entry == nullptr || ref.form != VarForm::Question || ref.entry == anonymous_entry())
       return false;
     for (int i = 0; i < n; ++i)
-      if (seen[i] == ref.entry) return false;
+      if (seen[i].entry == ref.entry) return false;
     const Binding* listed = lookup_variable(target, p);
     if (listed != nullptr && is_bound(listed)) return false;
-    seen[n++] = ref.entry;
+    if (is_structured_type(d->Typ)) all_leaves = false;
+    seen[n++] = ref;
   }
   if (d != nullptr && !is_one(d)) return false;  // more data than parameters
   *rc = 0;
+  *leaves = all_leaves;
   d = data;
-  for (const Val* p = pattern; p != nullptr; p = p->next, d = d->next) {
-    Binding* b = new_binding_ref(target, var_ref_of_cell_text(text_of(p)));
+  for (int i = 0; i < n; ++i, d = d->next) {
+    Binding* b = new_binding_ref(target, seen[i]);
     if (b == nullptr || set_binding_value(target, b, d, d->next) != 0) {
       *rc = 1;
       return true;
     }
     b->flag = local_flag();
-    mark_variables_global(b->value);
+    if (!all_leaves) mark_variables_global(b->value);
   }
   return true;
 }
 
 }  // namespace
 
-int match(Val* data, Val* pattern, varl* target, varl* outer, spkette*) {
+int match(Val* data, Val* pattern, varl* target, varl* outer, spkette* sp) {
+  bool leaves = false;
+  return match_parameters(data, pattern, target, outer, sp, &leaves);
+}
+
+int match_parameters(Val* data, Val* pattern, varl* target, varl* outer, spkette*, bool* leaves) {
+  *leaves = false;
   if (target == nullptr) return 1;
   int plain_rc = 0;
   if (pattern != nullptr && !is_one(pattern) &&
-      match_plain_parameters(chain_or_null(data), pattern, target, &plain_rc))
+      match_plain_parameters(chain_or_null(data), pattern, target, &plain_rc, leaves))
     return plain_rc;
   Matcher m(target, outer);
   Goal whole{chain_or_null(data), nullptr, Side::Data, chain_or_null(pattern), nullptr,

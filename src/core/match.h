@@ -33,6 +33,13 @@ bool is_instance(const Val* value, const Val* class_name);
 inline constexpr long kMatchStepBudget = 1'000'000;
 inline constexpr int kMatchDepthLimit = 4'000;
 
+// `match` for a method's parameters, which also tells whether the match bound nothing but one
+// cell per variable that is neither a variable nor a list (nor a quote): then *leaves is true,
+// mark_method_parameters would change nothing, and none of these bindings can ever be exported
+// (their flags stay local, their links empty), so export_bindings can find something to export
+// only among bindings made later. 0 match, 2 no match, 1 failure.
+int match_parameters(Val* data, Val* pattern, varl* target, varl* outer, spkette* sp, bool* leaves);
+
 // After a method's arguments matched its parameter pattern (the bindings are in `method`):
 // bindings whose value is a `#` variable become global, bindings holding a variable or a list of
 // the caller are marked as coming from the caller (their link is the node itself), and every

@@ -141,6 +141,7 @@ varl* mkvlist() {
   vl->in_use_chain = false;
   vl->call_list = false;
   vl->call_nodes_used = 0;
+  vl->nodes_made = 0;
   return vl;
 }
 
@@ -233,6 +234,7 @@ Binding* new_binding_ref(varl* vl, VarRef ref) {
   auto* b = new (area) Binding{var_text(ref), ref.entry, ref.form, nullptr, nullptr, vl->first,
                                kBindOrdinary, nullptr};
   vl->first = b;
+  ++vl->nodes_made;
   if (ref.form == VarForm::Plain) vl->plain_entries |= plain_entry_bit(ref.entry);
   return b;
 }

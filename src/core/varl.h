@@ -71,6 +71,9 @@ struct varl {
   // its chain into the list it restores, and is made by mkvlist).
   bool call_list = false;
   uint8_t call_nodes_used = 0;
+  // How many nodes have been made in this list since mkvlist (it only grows; an undo: that
+  // puts a snapshot's chain back leaves it as it is).
+  uint32_t nodes_made = 0;
   Binding call_nodes[kCallNodes];
 };
 

@@ -381,6 +381,41 @@ TEST_F(MethodCallTest, ExportRespectsTheCallersConstraint) {
   EXPECT_EQ(r->value, nullptr);
 }
 
+// The method call's match tells when it bound nothing but single cells that are neither
+// variables nor lists (nothing to mark, nothing that can be exported): only for distinct `?x`
+// parameters given such cells. A list or a variable among the arguments, or any other pattern,
+// leaves the marking and the export to the general steps, which a list argument holding a
+// caller variable needs.
+TEST_F(MethodCallTest, ParametersReportPlainLeaves) {
+  struct Case {
+    const char* args;
+    const char* pattern;
+    int rc;
+    bool leaves;
+  };
+  const Case cases[] = {
+      {"(1 a \"s\" 2.5)", "(?w ?x ?y ?z)", 0, true},
+      {"((?r) 2)", "(?x ?y)", 0, false},
+      {"(?r 2)", "(?x ?y)", 0, false},
+      {"(1 2)", "(?x *y)", 0, false},
+      {"(1 2)", "(?x ?x)", 2, false},
+      {"(1)", "(?x ?y)", 2, false},
+  };
+  for (const Case& c : cases) {
+    release_varl(method_);
+    method_ = mkvlist();
+    bool leaves = !c.leaves;
+    EXPECT_EQ(match_parameters(seq(c.args), seq(c.pattern), method_, caller_, &sp_, &leaves), c.rc)
+        << c.args << " / " << c.pattern;
+    EXPECT_EQ(leaves, c.leaves) << c.args << " / " << c.pattern;
+  }
+  // The general steps still make a caller variable inside a list argument an output parameter.
+  release_varl(method_);
+  method_ = mkvlist();
+  ASSERT_EQ(call("((?r))", "(?l)", "(?l match: (42)')"), 0);
+  EXPECT_EQ(eval_in(caller_, "?r"), "42");
+}
+
 TEST(GlobMatch, WildcardsAndWholeText) {
   struct Case {
     const char* pattern;

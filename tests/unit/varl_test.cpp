@@ -315,7 +315,8 @@ TEST(VariableLookup, RanksBindingsAlikeWithAndWithoutTheFullRules) {
 
 // A binding of one cell (a number, a name, a name carrying an object's handle, a string), as a
 // method's SELF and its arguments are bound, holds a copy equal to copy_value's, made in the
-// list's value pool, of that cell alone even when more cells follow it in the source.
+// list's value pool, of that cell alone even when more cells follow it in the source; a text
+// bound with its length given (set_binding_text, as SELF is bound) is the same copy.
 TEST(BindingValues, OneCellIsBoundAsCopyValueCopiesIt) {
   init_var_table();
   spkette src{nullptr, nullptr, nullptr, 0, kScratchPool, nullptr};
@@ -330,14 +331,9 @@ TEST(BindingValues, OneCellIsBoundAsCopyValueCopiesIt) {
                           new_text(T_NAME, "SELF-like", &src), handle_name,
                           new_text(T_STRING, "a string", &src), followed};
   varl* vl = mkvlist();
-  for (Val* cell : cells) {
-    ASSERT_NE(cell, nullptr);
-    Binding* b = new_binding(vl, "?one_cell");
-    ASSERT_NE(b, nullptr);
-    ASSERT_EQ(set_binding_value(vl, b, cell, cell->next), 0);
+  auto expect_copy = [&](const Val* bound, const Val* cell) {
     Val* expected = copy_value(cell, cell->next, &copies, false);
     ASSERT_NE(expected, nullptr);
-    Val* bound = b->value;
     ASSERT_NE(bound, nullptr);
     EXPECT_NE(bound, cell);
     EXPECT_EQ(bound->next, nullptr);
@@ -350,15 +346,70 @@ TEST(BindingValues, OneCellIsBoundAsCopyValueCopiesIt) {
     EXPECT_NE(bound->tep, cell->tep);
     bool in_values = false;
     for (Block* blk = vl->values.current; blk != nullptr; blk = blk->older) {
-      auto* lo = reinterpret_cast<char*>(blk);
-      auto* p = reinterpret_cast<char*>(bound);
+      auto* lo = reinterpret_cast<const char*>(blk);
+      auto* p = reinterpret_cast<const char*>(bound);
       if (p >= lo && p < lo + kBlockSize) in_values = true;
     }
     EXPECT_TRUE(in_values);
+  };
+  for (Val* cell : cells) {
+    ASSERT_NE(cell, nullptr);
+    Binding* b = new_binding(vl, "?one_cell");
+    ASSERT_NE(b, nullptr);
+    ASSERT_EQ(set_binding_value(vl, b, cell, cell->next), 0);
+    expect_copy(b->value, cell);
+    if (is_number_type(cell->Typ)) continue;
+    Binding* t = new_binding(vl, "SELF");
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(set_binding_text(vl, t, cell, std::strlen(text_of(cell))), 0);
+    expect_copy(t->value, cell);
   }
   release_varl(vl);
   release_pool(&copies);
   release_pool(&src);
+}
+
+// A method call's list makes its first kCallNodes nodes in its own record, the rest in its node
+// pool, and all of them in the pool while the internal trace is on; two call lists alive at
+// once (a call inside a call) never share a node, and a list given back and made again starts
+// with no bindings.
+TEST(CallLists, NodesOfTheRecordThenOfThePoolEachListItsOwn) {
+  init_var_table();
+  uint32_t before = pool_counters().varl_blocks;
+  varl* outer = mkvlist_for_call();
+  varl* inner = mkvlist_for_call();
+  ASSERT_NE(outer, nullptr);
+  ASSERT_NE(inner, nullptr);
+  std::vector<Binding*> made;
+  const char* names[] = {"?a", "?b", "?c", "?d", "?e", "?f", "?g", "?h"};
+  for (const char* name : names) {
+    made.push_back(new_binding(outer, name));
+    ASSERT_NE(made.back(), nullptr);
+    made.push_back(new_binding(inner, name));
+    ASSERT_NE(made.back(), nullptr);
+    // The record holds the first nodes; the next node of each list takes a node block.
+    uint32_t node_blocks = made.size() / 2 > static_cast<std::size_t>(kCallNodes) ? 2 : 0;
+    EXPECT_EQ(pool_counters().varl_blocks, before + node_blocks) << name;
+  }
+  for (std::size_t i = 0; i < made.size(); ++i)
+    for (std::size_t j = i + 1; j < made.size(); ++j) EXPECT_NE(made[i], made[j]);
+  EXPECT_EQ(outer->nodes_made, 8u);
+  EXPECT_EQ(find_or_create_binding(outer, "?c"), made[4]);
+  release_varl(inner);
+  g.internal_trace = true;
+  testing::internal::CaptureStdout();
+  varl* traced = mkvlist_for_call();
+  Binding* b = traced != nullptr ? new_binding(traced, "?a") : nullptr;
+  std::string trace = testing::internal::GetCapturedStdout();
+  g.internal_trace = false;
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(traced->call_nodes_used, 0);
+  EXPECT_NE(trace.find("GETBLOCK"), std::string::npos) << trace;
+  EXPECT_EQ(traced->first, b);
+  EXPECT_EQ(b->next, nullptr) << "a list made again starts empty";
+  release_varl(traced);
+  release_varl(outer);
+  EXPECT_EQ(pool_counters().varl_blocks, before);
 }
 
 }  // namespace

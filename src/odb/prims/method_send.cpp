@@ -487,7 +487,8 @@ Val* body_cell(Val* body, spkette* sp) {
     release_varl(vl);
     return r;
   };
-  int m = match(st.args, pattern, vl, cx.vl, cx.sp);
+  bool leaves = false;
+  int m = match_parameters(st.args, pattern, vl, cx.vl, cx.sp, &leaves);
   if (m == 1) {
     finish_attempt(false);
     return Attempt::kFail;
@@ -497,10 +498,14 @@ Val* body_cell(Val* body, spkette* sp) {
     finish_attempt(false);
     return Attempt::kNoMatch;
   }
-  if (mark_method_parameters(vl, cx.vl) != 0) {
+  if (!leaves && mark_method_parameters(vl, cx.vl) != 0) {
     finish_attempt(false);
     return Attempt::kFail;
   }
+  // With nothing but such leaves bound, only a binding made in the list later can be exported
+  // (an undo: that puts a snapshot's copies back puts back copies of nodes made here, with
+  // their flags and links).
+  uint32_t made_by_match = vl->nodes_made;
   if (owner_line) trace_bindings(vl);
   Val* value = nullptr;
   {
@@ -519,7 +524,8 @@ Val* body_cell(Val* body, spkette* sp) {
   if (st.traced) trace_line(true, 0, value, "<= Reply", nullptr, 0);
   bool nil = all_nil(value);
   bool moving_on = nil && iterating;
-  if (!moving_on && export_bindings(cx.vl, vl) != 0) {
+  bool may_export = !leaves || vl->nodes_made != made_by_match;
+  if (!moving_on && may_export && export_bindings(cx.vl, vl) != 0) {
     finish_attempt(false);
     return Attempt::kFail;
   }

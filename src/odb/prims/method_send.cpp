@@ -46,7 +46,7 @@ class TextStack {
     used_ = m.used;
   }
   // A copy of the n bytes at `text` followed by a NUL; null when memory is exhausted.
-  const char* push(const char* text, std::size_t n) {
+  char* push(const char* text, std::size_t n) {
     char* area = room(n + 1);
     if (area == nullptr) return nullptr;
     std::memcpy(area, text, n);
@@ -720,11 +720,21 @@ const char* system_object_name(const Val* value, bool literal_name) {
   if (s == nullptr) return 2;
   std::size_t name_length = std::strlen(s->name);
   std::size_t world_length = std::strlen(s->world);
-  if (!st.obj_name.keep(s->name, name_length) || !st.obj_world.keep(s->world, world_length)) return 1;
+  bool in_full = s == known || names_in_full(text_of(v), s);
+  if (in_full) {
+    // One copy of "name/world" holds both names, the slash made the name's end.
+    char* both = send_texts.push(text_of(v), name_length + 1 + world_length);
+    if (both == nullptr) return 1;
+    both[name_length] = '\0';
+    st.obj_name = KeptText{both, name_length};
+    st.obj_world = KeptText{both + name_length + 1, world_length};
+  } else if (!st.obj_name.keep(s->name, name_length) || !st.obj_world.keep(s->world, world_length)) {
+    return 1;
+  }
   // The receiver value is a cell of its own (evaluated or copied): when it names the object in
   // full already, it becomes the object's cell itself instead of a new one with the same text.
   Val* cell = nullptr;
-  if (s == known || names_in_full(text_of(v), s)) {
+  if (in_full) {
     cell = st.receiver;
     cell->Typ = T_NAME;
     // Its text is "name/world".

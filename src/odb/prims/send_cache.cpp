@@ -29,6 +29,28 @@ struct VasEntry {
 SendEntry send_table[kSendSlots];
 VasEntry vas_table[kVasSlots];
 
+// Where the last answers for a key text at a given address were found: a hint that saves hashing
+// the key when the same message cell sends again (a loop, a recursion). The entry it names is
+// checked exactly as one found by hashing, so a stale hint (the table slot reused, the text at
+// that address changed) only falls back to the hash.
+constexpr std::size_t kHintSlots = 16;  // a power of two
+struct Hint {
+  const char* key = nullptr;
+  const SendEntry* entry = nullptr;
+};
+Hint hints[kHintSlots];
+
+Hint& hint_for(const char* key) {
+  auto v = reinterpret_cast<std::uintptr_t>(key);
+  return hints[(v ^ (v >> 7)) & (kHintSlots - 1)];
+}
+
+bool answers(const SendEntry& e, const sob* receiver, int options, const char* key,
+             std::size_t key_length) {
+  return e.counter == answers_counter() && e.receiver == receiver && e.options == options &&
+         e.key_length == key_length && std::memcmp(e.key, key, key_length) == 0;
+}
+
 std::size_t pointer_bits(const void* p) {
   auto v = reinterpret_cast<std::uintptr_t>(p);
   return static_cast<std::size_t>(v ^ (v >> 9));
@@ -46,10 +68,12 @@ VasEntry& vas_slot(const sob* s) { return vas_table[(pointer_bits(s) >> 3) & (kV
 
 const SendAnswer* send_cache_find(const sob* receiver, int options, const char* key,
                                   std::size_t key_length) {
+  Hint& hint = hint_for(key);
+  if (hint.key == key && answers(*hint.entry, receiver, options, key, key_length))
+    return &hint.entry->answer;
   const SendEntry& e = send_table[send_slot(receiver, options, key, key_length)];
-  if (e.counter != answers_counter() || e.receiver != receiver || e.options != options ||
-      e.key_length != key_length || std::memcmp(e.key, key, key_length) != 0)
-    return nullptr;
+  if (!answers(e, receiver, options, key, key_length)) return nullptr;
+  hint = Hint{key, &e};
   return &e.answer;
 }
 

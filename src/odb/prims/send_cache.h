@@ -12,7 +12,9 @@
 //     the holder and of the node (protection, private, alias, compiled, reference) and the
 //     values the node holds, which are read from it at each use.
 //  3. Both tables are direct-mapped: a new answer replaces the one in its place; an entry of
-//     an older counter value is never given.
+//     an older counter value is never given. A small table of hints, keyed by the address of
+//     the key's text, names the entry last found for that address; an entry reached through a
+//     hint passes the same checks as one reached by hashing the key.
 #pragma once
 
 #include <cstddef>

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "core/interp.h"
@@ -213,9 +214,8 @@ class MethodScope {
                       (same(m.receiver, rname) && same(m.receiver_world, rworld) &&
                        same(m.owner, oname) && same(m.owner_world, oworld))))
       return;
-    saved_ = m;
+    saved_.emplace(m);
     saved_records_ = scope_names_from;
-    changed_ = true;
     m.running = true;
     copy_cut(m.receiver, sizeof m.receiver, rname);
     copy_cut(m.receiver_world, sizeof m.receiver_world, rworld);
@@ -225,8 +225,8 @@ class MethodScope {
     if (receiver != nullptr && owner != nullptr) scope_names_from = {receiver, owner, answers_counter()};
   }
   ~MethodScope() {
-    if (!changed_) return;
-    current_method() = saved_;
+    if (!saved_) return;
+    current_method() = *saved_;
     scope_names_from = saved_records_;
   }
   MethodScope(const MethodScope&) = delete;
@@ -240,9 +240,10 @@ class MethodScope {
   }
   // A name too long for the record's buffer compares unequal and is written (cut) as before.
   static bool same(const char* held, const char* name) { return std::strcmp(held, name) == 0; }
-  CurrentMethod saved_;
+  // Made only when this scope writes the record (a recursion leaves it as it is, and pays
+  // nothing for the record's buffers).
+  std::optional<CurrentMethod> saved_;
   Written saved_records_;
-  bool changed_ = false;
 };
 
 enum class Attempt { kFail, kNoMatch, kNil, kValue };

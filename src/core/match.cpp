@@ -891,7 +891,7 @@ namespace {
 // for it, and it can never be exported.
 bool match_plain_parameters(Val* data, Val* pattern, varl* target, int* rc, bool* leaves) {
   constexpr int kMaxParameters = 8;
-  VarRef seen[kMaxParameters];
+  const char* seen[kMaxParameters];  // the entries of the `?x` parameters, in order
   int n = 0;
   bool all_leaves = true;
   const Val* d = data;
@@ -903,18 +903,18 @@ bool match_plain_parameters(Val* data, Val* pattern, varl* target, int* rc, bool
     if (ref.entry == nullptr || ref.form != VarForm::Question || ref.entry == anonymous_entry())
       return false;
     for (int i = 0; i < n; ++i)
-      if (seen[i].entry == ref.entry) return false;
+      if (seen[i] == ref.entry) return false;
     const Binding* listed = lookup_variable(target, p);
     if (listed != nullptr && is_bound(listed)) return false;
     if (is_structured_type(d->Typ)) all_leaves = false;
-    seen[n++] = ref;
+    seen[n++] = ref.entry;
   }
   if (d != nullptr && !is_one(d)) return false;  // more data than parameters
   *rc = 0;
   *leaves = all_leaves;
   d = data;
   for (int i = 0; i < n; ++i, d = d->next) {
-    Binding* b = new_binding_ref(target, seen[i]);
+    Binding* b = new_binding_ref(target, VarRef{seen[i], VarForm::Question});
     if (b == nullptr || set_binding_value(target, b, d, d->next) != 0) {
       *rc = 1;
       return true;

@@ -8,6 +8,8 @@
 namespace quarn {
 namespace {
 
+constexpr int kOnlyByWalk = 8;  // lists up to this long are walked rather than indexed
+
 // The walk that the index stands for: from `start` (when it is in the list) to the end, then
 // from the head round to `start`.
 PropertyNode* walk_find(PropertyNode* list, PropertyNode* start, const char* name) {
@@ -104,7 +106,21 @@ PropertyNode* prop_find(sob* s, int kind, const char* name, PropertyNode* start)
 }
 
 bool prop_only_of_its_name(sob* s, int kind, const PropertyNode* n) {
-  if (prop_list(s, kind) == nullptr) return false;
+  PropertyNode** list = prop_list(s, kind);
+  if (list == nullptr) return false;
+  if (!prop_index(s, kind)->valid) {
+    // A list without its index is a short one (lookups of long lists build it): a walk
+    // answers without building it.
+    int walked = 0;
+    bool found = false;
+    for (const PropertyNode* p = *list; p != nullptr; p = p->next) {
+      if (++walked > kOnlyByWalk) break;
+      if (std::strcmp(p->rec.name, n->rec.name) != 0) continue;
+      if (p != n) return false;
+      found = true;
+    }
+    if (walked <= kOnlyByWalk) return found;
+  }
   PropIndex& ix = ready_index(s, kind);
   auto it = ix.names.find(std::string_view(n->rec.name));
   return it != ix.names.end() && it->second.count == 1 && it->second.node == n;

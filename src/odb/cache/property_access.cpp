@@ -321,6 +321,14 @@ sob* refer_to_record(sob* s, const char* name, const char* world, uint32_t world
   return checked(s, name, world, world_mask, object_mask, status);
 }
 
+sob* refer_to_hinted_record(sob* s, uint32_t world_mask, uint32_t object_mask, int* status) {
+  *status = kReferHardError;
+  if (is_deleted(s)) return nullptr;
+  set_world_copy(s, world_flags_of(s->world));
+  cache_touch(s);
+  return checked(s, s->name, s->world, world_mask, object_mask, status);
+}
+
 sob* refer_to_through_handle(sob* s, int32_t hint, int* status) {
   // What refer_to does through the hint when it needs nothing it does not remember: no tree
   // request for the world's flags, no alias to follow, no mask to check.
@@ -530,6 +538,16 @@ int change_node(sob* s, int kind, PropertyNode* n, int what, const Val* value) {
   return kPutDone;
 }
 
+// PutProp's change from the found node on: its checks passed.
+int change_found_node(sob* s, int kind, PropertyNode* n, int what, const Val* value) {
+  if (parse_node(s, n) != 0) return kPutHardError;
+  int rc = change_node(s, kind, n, what, value);
+  if (rc != kPutDone) return rc;
+  cache_mark_changed(s);
+  if (s->change_count > kCompactAbove) compact_slot_pool(s);
+  return kPutDone;
+}
+
 }  // namespace
 
 int PutProp(PropertyNode** pos, sob* s, const char* name, int what, const Val* first,
@@ -600,13 +618,14 @@ int PutProp(PropertyNode** pos, sob* s, const char* name, int what, const Val* f
     cache_mark_changed(s);
     return kPutDone;
   }
-  if (parse_node(s, n) != 0) return kPutHardError;
-  int rc = change_node(s, kind, n, what, (what & kPutFirstValue) ? first : second);
+  int rc = change_found_node(s, kind, n, what, (what & kPutFirstValue) ? first : second);
   if (rc != kPutDone) return rc;
   if (pos != nullptr) *pos = prop_find(s, kind, key, nullptr);
-  cache_mark_changed(s);
-  if (s->change_count > kCompactAbove) compact_slot_pool(s);
   return kPutDone;
+}
+
+int put_found_slot_value(sob* s, PropertyNode* n, const Val* value) {
+  return change_found_node(s, kKindSlot, n, kPutSlot | kPutChange, value);
 }
 
 // --- Undo support ----------------------------------------------------------------------------

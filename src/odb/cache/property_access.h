@@ -72,6 +72,10 @@ sob* refer_to(const char* name, const char* world, int32_t hint, uint32_t world_
 sob* refer_to_record(sob* cached, const char* name, const char* world, uint32_t world_mask,
                      uint32_t object_mask, int* status);
 
+// refer_to(s->name, s->world, hint, masks) for the record `s` behind the handle `hint`
+// (REQUIRES: cache_record_of_handle(hint) == s), with the same answer and effects.
+sob* refer_to_hinted_record(sob* s, uint32_t world_mask, uint32_t object_mask, int* status);
+
 // refer_to(s->name, s->world, hint) without masks, for the record `s` behind the handle `hint`
 // (REQUIRES: cache_record_of_handle(hint) == s), with the same answer and effects.
 sob* refer_to_through_handle(sob* s, int32_t hint, int* status);
@@ -143,6 +147,11 @@ enum PutPropResult : int {
 // deletes (PDEL) one property. A null value stands for an empty value (NIL for a slot's value).
 int PutProp(PropertyNode** pos, sob* s, const char* name, int what, const Val* first,
             const Val* second, uint16_t access_mask, bool report);
+
+// PutProp(nullptr, s, n->rec.name, kPutSlot | kPutChange, nullptr, value, mask, report) for
+// the node `n` that its lookup finds there (the only slot node of that name in `s`), when
+// neither the mask nor the private test refuses it: the same change, marks and compaction.
+int put_found_slot_value(sob* s, PropertyNode* n, const Val* value);
 
 // Copies the live slot values into a fresh pool and releases the old one. 0, or 1 when memory
 // ran out (the old pool then stays in use, unchanged).

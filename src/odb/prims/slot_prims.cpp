@@ -19,6 +19,7 @@
 #include "core/text_hash.h"
 #include "odb/prims/method_send.h"
 #include "odb/prims/object_prims.h"
+#include "odb/cache/answers_counter.h"
 #include "odb/cache/object_cache.h"
 #include "odb/format/object_file.h"
 #include "odb/prims/password_gate.h"
@@ -99,10 +100,16 @@ sob* cached_record(const char* name, const char* world, int32_t handle) {
 // The object last named by a text that has its world part: such a text resolves without the
 // tree, so the same text gives the same id again; `handle` is that of the object's own
 // record when it was last resolved (0: none).
+// `record` is the object's record as it was found under `counter` (answers_counter.h): while
+// the counter keeps that value the record is alive and the object's only cached record, so it
+// is what cached_record answers for the id, and what a cell's handle leads to when the handle
+// is the record's own.
 struct NamedObject {
   std::string text;
   ObjectId id;
   int32_t handle = 0;
+  sob* record = nullptr;
+  uint64_t counter = 0;
 };
 
 NamedObject& last_named() {
@@ -116,9 +123,16 @@ sob* named_object(const char* text, int32_t hint, uint32_t world_mask, uint32_t 
   NamedObject& last = last_named();
   int status = 0;
   if (!last.text.empty() && last.text == text) {
-    if (hint > 5000) return refer_to(last.id.name, last.id.world, hint, world_mask, object_mask, &status);
-    sob* own = cached_record(last.id.name, last.id.world, last.handle);
+    bool known = last.record != nullptr && last.counter == answers_counter();
+    if (hint > 5000) {
+      if (known && hint == last.record->handle)
+        return refer_to_hinted_record(last.record, world_mask, object_mask, &status);
+      return refer_to(last.id.name, last.id.world, hint, world_mask, object_mask, &status);
+    }
+    sob* own = known ? last.record : cached_record(last.id.name, last.id.world, last.handle);
     last.handle = own != nullptr ? own->handle : 0;
+    last.record = own;
+    last.counter = answers_counter();
     return refer_to_record(own, last.id.name, last.id.world, world_mask, object_mask, &status);
   }
   ObjectId id;
@@ -130,6 +144,8 @@ sob* named_object(const char* text, int32_t hint, uint32_t world_mask, uint32_t 
     last.id = id;
     sob* own = cache_lookup(id.name, id.world);
     last.handle = own != nullptr ? own->handle : 0;
+    last.record = own;
+    last.counter = answers_counter();
   }
   return s;
 }
@@ -258,6 +274,71 @@ bool unwatched() {
          !tree_traced() && g.odb_open;
 }
 
+// The slots found, per record and slot name, for the present value of the answers counter
+// (answers_counter.h): the node is the only slot node of that name in the record, so a lookup
+// of the name there (getprop, PutProp) finds it; `holder_is_self` says that the nearest holder
+// of that slot definition from the record, searched with no search word (request 10 with
+// kSendOtherWorlds), is the record itself, as the tree's remembered answer of a request made
+// outside undoable steps gave it (nearest_holder). While the counter keeps its value, nodes
+// stay in their lists and the tree answers the same; what the counter does not cover (the
+// flags of record and node, the node's values) is read at every use. Direct-mapped: a new
+// entry replaces the one in its place.
+struct KnownSlot {
+  uint64_t counter = 0;  // 0: unused (the counter starts above it)
+  const sob* record = nullptr;
+  PropertyNode* node = nullptr;
+  bool holder_is_self = false;
+};
+
+constexpr std::size_t kKnownSlots = 4096;  // a power of two
+KnownSlot known_slots[kKnownSlots];
+
+bool same_text(const char* a, const char* b) {
+  while (*a != '\0' && *a == *b) ++a, ++b;
+  return *a == *b;
+}
+
+KnownSlot& known_slot_place(const sob* s, const char* name) {
+  uint64_t h = 14695981039346656037ull ^ (reinterpret_cast<uintptr_t>(s) >> 4);
+  for (const char* c = name; *c != '\0'; ++c) {
+    h ^= static_cast<unsigned char>(*c);
+    h *= 1099511628211ull;
+  }
+  return known_slots[(h ^ (h >> 29)) & (kKnownSlots - 1)];
+}
+
+// The entry of slot `name` of `s`, when it holds for the present counter value; else null.
+KnownSlot* known_slot(const sob* s, const char* name) {
+  KnownSlot& k = known_slot_place(s, name);
+  if (k.counter != answers_counter() || k.record != s || !same_text(k.node->rec.name, name))
+    return nullptr;
+  return &k;
+}
+
+// Notes node `n`, just found by a lookup of `name` in s's slots; `holder_is_self` as above
+// (false: not known, and a true one noted for the same node in this counter value stays).
+void note_known_slot(sob* s, const char* name, PropertyNode* n, bool holder_is_self) {
+  if (n == nullptr || !same_text(n->rec.name, name)) return;
+  KnownSlot& k = known_slot_place(s, name);
+  uint64_t now = answers_counter();
+  if (k.counter == now && k.record == s && k.node == n) {
+    k.holder_is_self = k.holder_is_self || holder_is_self;
+    return;
+  }
+  if (!prop_only_of_its_name(s, kKindSlot, n)) return;
+  k.counter = now;
+  k.record = s;
+  k.node = n;
+  k.holder_is_self = holder_is_self;
+}
+
+// True when getprop(nullptr, s, kKindSlot, name, access, ...) on the known node answers
+// kPropFound with its values, moving it to the front and changing nothing else: it is parsed
+// and neither the access bits, the private bit, a reference nor a compiled image is involved.
+bool plainly_readable(const PropertyNode* n, uint16_t access) {
+  return n->parsed && (n->flags & (access | kPropPrivate | kPropReference | kPropCompiled)) == 0;
+}
+
 // The object s is viewed as by its `.vas` slot, when it names one. A record that holds no node
 // of that name is remembered so for the present value of the answers counter (send_cache.h),
 // shared with the sends: while the counter stays, no node can have been added, so the lookup,
@@ -366,11 +447,6 @@ struct KnownHolders {
 
 KnownHolders known_holders;
 
-bool same_text(const char* a, const char* b) {
-  while (*a != '\0' && *a == *b) ++a, ++b;
-  return *a == *b;
-}
-
 KnownHolders::Asker* known_asker(const char* who, const char* where, int options, uint64_t generation) {
   for (KnownHolders::Asker& a : known_holders.askers)
     if (a.generation == generation && a.options == options && same_text(a.who, who) &&
@@ -393,9 +469,12 @@ void fill_holder_request(TreeRequest& r, int code, const char* who, const char* 
 }
 
 // The nearest holder of slot definition `name` from who/where (request 10), into hn/hw; false
-// when there is none (or the search failed).
+// when there is none (or the search failed). *remembered tells whether the answer is one that
+// may be given from memory for the rest of the tree generation (as below).
 bool nearest_holder(const char* who, const char* where, const char* name, int options,
-                    const SearchWords& w, char hn[kNameBuffer], char hw[kWorldBuffer]) {
+                    const SearchWords& w, char hn[kNameBuffer], char hw[kWorldBuffer],
+                    bool* remembered) {
+  *remembered = false;
   bool keep = !(options & kSendViewedAs) && g.odb_open && !tree_traced();
   uint64_t generation = tree_generation();
   KnownHolders::Asker* a = keep ? known_asker(who, where, options, generation) : nullptr;
@@ -404,6 +483,7 @@ bool nearest_holder(const char* who, const char* where, const char* name, int op
     if (it != a->holders.end()) {
       std::memcpy(hn, it->second.name, kNameBuffer);
       std::memcpy(hw, it->second.world, kWorldBuffer);
+      *remembered = true;
       return true;
     }
   }
@@ -414,6 +494,7 @@ bool nearest_holder(const char* who, const char* where, const char* name, int op
   std::memcpy(hn, first.name1_buf, kNameBuffer);
   std::memcpy(hw, first.world1_buf, kWorldBuffer);
   if (!keep || g.undo_level != 0 || tree_generation() != generation) return true;
+  *remembered = true;
   if (a == nullptr) {
     a = &known_holders.askers[known_holders.next];
     known_holders.next = (known_holders.next + 1) % KnownHolders::kAskers;
@@ -434,9 +515,11 @@ bool nearest_holder(const char* who, const char* where, const char* name, int op
 // The holders of slot definition `name`, in inheritance order, from the object who/where (or
 // its viewed-as object). Stops when `visit` answers true. The object is named, not given by
 // its record: a visit may make room in the cache and swap that record out.
+// *nearest_remembered (when given) is set while the holder visited first is the nearest
+// holder as nearest_holder answered it with *remembered set.
 template <typename Visit>
 int visit_slot_holders(const char* who, const char* where, const char* name, int options,
-                       const SearchWords& w, Visit visit) {
+                       const SearchWords& w, Visit visit, bool* nearest_remembered = nullptr) {
   bool iterating = !(options & kSendOnlySelf);
   int code = iterating ? kCodeIterStart + 1 : kCodeSearchSlotDef;
   if (iterating && !tree_traced()) {
@@ -445,8 +528,12 @@ int visit_slot_holders(const char* who, const char* where, const char* name, int
     // iteration is not needed; otherwise it runs and goes on after that holder. When there
     // is none, the iteration runs as it would (including its answer when the search fails).
     char hn[kNameBuffer], hw[kWorldBuffer];
-    if (nearest_holder(who, where, name, options, w, hn, hw)) {
-      if (visit(hn, hw)) return 0;
+    bool remembered = false;
+    if (nearest_holder(who, where, name, options, w, hn, hw, &remembered)) {
+      if (nearest_remembered != nullptr) *nearest_remembered = remembered;
+      bool decided = visit(hn, hw);
+      if (nearest_remembered != nullptr) *nearest_remembered = false;
+      if (decided) return 0;
       TreeRequest r;
       fill_holder_request(r, code, who, where, name, options, w);
       tree_request(r);
@@ -543,13 +630,25 @@ constexpr std::size_t kMaxOwnersTried = 9;
 
 // The value of slot `name` of `s`. A refused read is reported (private or read-protected, while
 // error output is on); a slot the object does not have is not: gv: goes on to the defaults.
+// A slot known (KnownSlot) and plainly readable is read as getprop would read it: moved to the
+// front, its value given.
 bool slot_value(sob* s, const char* name, Val** value, bool report_refusal) {
+  bool quiet = unwatched();
+  if (quiet) {
+    KnownSlot* k = known_slot(s, name);
+    if (k != nullptr && plainly_readable(k->node, kPropReadProtected)) {
+      prop_move_to_front(s, kKindSlot, k->node);
+      *value = k->node->rec.second;
+      return true;
+    }
+  }
   PropValue pv;
   int rc = getprop(nullptr, s, kKindSlot, name, kPropReadProtected, false, kWorldReadMask,
                    kObjReadMask, &pv);
   if (rc == kPropRefused && report_refusal)  // read again to say why
     getprop(nullptr, s, kKindSlot, name, kPropReadProtected, true, kWorldReadMask, kObjReadMask, &pv);
   if (rc != kPropFound && rc != kPropViaReference) return false;
+  if (rc == kPropFound && quiet) note_known_slot(s, name, pv.node, false);
   *value = pv.second;
   return true;
 }
@@ -768,6 +867,28 @@ int prim_put_value(int variant, Val** result, Val* receiver, Val* selector, Ctx&
   if (name == nullptr) return give_nil(result, cx);
   Val* value = copy_cell(a[w.next + 1], cx.sp);
   if (value == nullptr) return PRIM_FAIL;
+  bool plain_search = variant == 1 && w.options == kSendOtherWorlds && !w.all && unwatched();
+  if (plain_search) {
+    // The receiver decides with its own slot, known (KnownSlot) as the nearest holder's and
+    // as plain: not alias, world not write-protected, the node parsed, none of read or write
+    // protection, private, reference or compiled image, its definition no computation. The
+    // general path below would then visit that holder from the tree's remembered answer
+    // (no request), touch the record, read the slot (moving it to the front), apply a
+    // definition that runs nothing and change the value through PutProp, which finds this
+    // node: the same steps, done here on the node.
+    KnownSlot* k = known_slot(s, name);
+    if (k != nullptr && k->holder_is_self && !(s->flags & kObjAlias) &&
+        !((s->flags >> 16) & kWorldWriteProtected) &&
+        plainly_readable(k->node, kPropReadProtected | kPropWriteProtected) &&
+        !is_computation(k->node->rec.first)) {
+      cache_touch(s);
+      prop_move_to_front(s, kKindSlot, k->node);
+      int rc = put_found_slot_value(s, k->node, value);
+      if (rc == kPutHardError) return PRIM_FAIL;
+      if (rc != kPutDone) return give_nil(result, cx);
+      return give_value(result, value);
+    }
+  }
   char who[kNameBuffer], where[kWorldBuffer];  // the object, by name: bodies may swap it out
   copy_cut(who, sizeof who, s->name);
   copy_cut(where, sizeof where, s->world);
@@ -780,7 +901,10 @@ int prim_put_value(int variant, Val** result, Val* receiver, Val* selector, Ctx&
     bool decided = false;
     bool refused = false;
     int options = w.options;
+    bool nearest_remembered = false;
+    uint64_t counter_before = answers_counter();
     int rc = visit_slot_holders(who, where, name, options, w, [&](const char* hn, const char* hw) {
+      bool first_is_remembered_nearest = nearest_remembered;
       int status = 0;
       // The receiver as its own holder: its record was just resolved and touched for this
       // message, and the search since has changed nothing of it, so refer_to would only
@@ -796,6 +920,9 @@ int prim_put_value(int variant, Val** result, Val* receiver, Val* selector, Ctx&
       PropValue pv;
       if (getprop(nullptr, h, kKindSlot, name, kPropReadProtected, false, 0, 0, &pv) != kPropFound)
         return false;
+      if (own && first_is_remembered_nearest && plain_search && !is_computation(pv.first) &&
+          answers_counter() == counter_before)
+        note_known_slot(h, name, pv.node, true);
       // Only a computation runs (and may change the holder under itself): only it is copied.
       Val* def = is_computation(pv.first) ? copy_value(pv.first, nullptr, cx.sp, false) : pv.first;
       int level = w.all ? ++g.undo_level : 0;
@@ -819,7 +946,7 @@ int prim_put_value(int variant, Val** result, Val* receiver, Val* selector, Ctx&
       store = out;
       if (h == me && !w.all && !is_computation(def)) decided_by_own = me;
       return true;
-    });
+    }, &nearest_remembered);
     if (rc != 0) return PRIM_FAIL;
     // The record that decided is still the object's record: since it was found nothing has
     // run but tree requests, which leave the object cache as it is.

@@ -127,7 +127,12 @@ sob* named_object(const char* text, int32_t hint, uint32_t world_mask, uint32_t 
     if (hint > 5000) {
       if (known && hint == last.record->handle)
         return refer_to_hinted_record(last.record, world_mask, object_mask, &status);
-      return refer_to(last.id.name, last.id.world, hint, world_mask, object_mask, &status);
+      sob* s = refer_to(last.id.name, last.id.world, hint, world_mask, object_mask, &status);
+      sob* own = cached_record(last.id.name, last.id.world, hint);
+      last.handle = own != nullptr ? own->handle : 0;
+      last.record = own;
+      last.counter = answers_counter();
+      return s;
     }
     sob* own = known ? last.record : cached_record(last.id.name, last.id.world, last.handle);
     last.handle = own != nullptr ? own->handle : 0;

@@ -31,13 +31,16 @@
 => abc abc abd abd 5 5
 (A pv: !S n 11) (A get:) (A pv: !O n 12) (A get:)
 => 11 11 12 12
-# A slot made private after use is refused to another object's methods.
-(P as: s : 1) (P am: set: `?v => `(SELF pv: s ?v)) (P am: s: => `*s) (P set: 2) (P set: 3) (P s:)
-=> s set: s: 2 3 3
-(P priv: slt s) (B am: poke: => `(P pv: s 7)) (B am: peek: => `(P gv: s)) (B poke:) (B peek:) (P set: 4) (P s:)
+# A slot made private after use (another object's methods wrote and read it) is refused to
+# those methods at once.
+(P as: s : 1) (P am: set: `?v => `(SELF pv: s ?v)) (P am: s: => `*s) (B am: poke: => `(P pv: s 7)) (B am: peek: => `(P gv: s))
+=> s set: s: poke: peek:
+(P set: 2) (P set: 3) (P s:) (B poke:) (B peek:) (B poke:) (B peek:)
+=> 2 3 3 7 7 7 7
+(P priv: slt s) (B poke:) (B peek:) (P set: 4) (P s:)
 => Private property s in P/W1. Modify denied.
 => Private SlotDef s in P/W1. Access denied.
-=> s poke: peek: NIL NIL 4 4
+=> s NIL NIL 4 4
 (db save:) (P/W1 s:) (A gv: n)
 => db 4 12
 => Object DataBase is updated!

@@ -310,6 +310,7 @@ std::vector<std::string> names_in_order(PropertyNode* list) {
 // found as a walk of the list finds it, hint included.
 TEST_F(PropertyTest, TheIndexAnswersAsAWalkOfTheListUnderEveryChange) {
   std::mt19937 rng(13);
+  std::mt19937 drop_rng(7);
   const char* names[] = {"a", "b", "c", "d", "e", "f", "g", "h"};
   auto pick = [&] { return names[rng() % 8]; };
   for (int i = 0; i < 3000; ++i) {
@@ -356,6 +357,16 @@ TEST_F(PropertyTest, TheIndexAnswersAsAWalkOfTheListUnderEveryChange) {
       ASSERT_EQ(nodes_of(a_->slots), slots_before) << "step " << i;
       ASSERT_EQ(nodes_of(a_->methods), methods_before) << "step " << i;
     }
+    // Whether a node is the only one of its name, asked with the index and, after it was
+    // dropped, of a short list walked and of a long one indexed again.
+    if (drop_rng() % 3 == 0) prop_lists_changed(a_);
+    for (int k : {kKindSlot, kKindMethod})
+      for (PropertyNode* n = *prop_list(a_, k); n != nullptr; n = n->next) {
+        int same = 0;
+        for (PropertyNode* p = *prop_list(a_, k); p != nullptr; p = p->next)
+          same += std::strcmp(p->rec.name, n->rec.name) == 0 ? 1 : 0;
+        ASSERT_EQ(prop_only_of_its_name(a_, k, n), same == 1) << "step " << i << " " << n->rec.name;
+      }
     for (int k : {kKindSlot, kKindMethod}) {
       ASSERT_TRUE(prop_index_consistent(a_, k)) << "step " << i;
       for (const char* n : names) {

@@ -15,6 +15,7 @@
 #include "odb/format/name_block.h"
 #include "odb/format/object_file.h"
 #include "odb/format/odb_file.h"
+#include "odb/format/rollback_journal.h"
 #include "odb/format/world_registry.h"
 #include "odb/format/wstg.h"
 
@@ -531,6 +532,129 @@ TEST(OdbFileLayer, KeptFileWindowsNeverAnswerStaleBytes) {
     }
     EXPECT_EQ(byte_at(3), 9);
   }
+  std::filesystem::remove_all(root);
+}
+
+// The bytes of `path` as a second layer on the same directory (the disk itself) sees them.
+Bytes on_disk(const std::string& root, const std::string& path) {
+  DiskFileSystem other(root);
+  Bytes got;
+  EXPECT_TRUE(other.read_file(path, &got).ok() || got.empty());
+  return got;
+}
+
+// Writes to a kept file that continue the last one are held and go out joined, in one call;
+// any other change, a sync, a size question or a read the windows cannot answer issues them
+// first, so the system sees the changes in the order they were made. Emptying or removing
+// the file lets its held bytes go.
+TEST(OdbFileLayer, HeldWritesGoOutJoinedAndBeforeEveryOtherChange) {
+  char tmpl[] = "/tmp/odb_held_XXXXXX";
+  ASSERT_NE(::mkdtemp(tmpl), nullptr);
+  std::string root = tmpl;
+  {
+    DiskFileSystem disk(root);
+    MemFileSystem mem;  // the same writes, answered at once
+    disk.keep_open("f");
+    // A block and the end block after it, one block further each time (as new objects are
+    // stored), then a rewrite inside the range.
+    Bytes two(1024);
+    for (int i = 0; i < 8; ++i) {
+      for (std::size_t b = 0; b < two.size(); ++b) two[b] = static_cast<uint8_t>(i * 16 + b / 512);
+      ASSERT_TRUE(disk.write_at("f", 512u * i, two.data(), two.size()).ok());
+      ASSERT_TRUE(mem.write_at("f", 512u * i, two.data(), two.size()).ok());
+    }
+    const uint8_t seven[] = {7, 7, 7};
+    ASSERT_TRUE(disk.write_at("f", 100, seven, 3).ok());
+    ASSERT_TRUE(mem.write_at("f", 100, seven, 3).ok());
+    EXPECT_EQ(disk.writes_issued(), 0u);
+    EXPECT_TRUE(on_disk(root, "f").empty());
+    Bytes want;
+    ASSERT_TRUE(mem.read_file("f", &want).ok());
+    uint8_t b = 0;
+    std::size_t n = 0;
+    ASSERT_TRUE(disk.read_at("f", 4000, &b, 1, &n).ok());  // answered by the write's window
+    EXPECT_EQ(n, 1u);
+    EXPECT_EQ(b, want[4000]);
+    // A write to another file issues the held range first, in one call.
+    ASSERT_TRUE(disk.write_at("g", 0, seven, 3).ok());
+    EXPECT_EQ(disk.writes_issued(), 2u);
+    EXPECT_EQ(on_disk(root, "f"), want);
+    // A write that leaves a gap is not joined; a size question issues it.
+    ASSERT_TRUE(disk.write_at("f", 512, seven, 3).ok());
+    ASSERT_TRUE(disk.write_at("f", 9000, seven, 3).ok());
+    EXPECT_EQ(disk.writes_issued(), 3u);
+    uint64_t size = 0;
+    ASSERT_TRUE(disk.file_size("f", &size).ok());
+    EXPECT_EQ(size, 9003u);
+    EXPECT_EQ(disk.writes_issued(), 4u);
+    // A sync, a rename and a directory change each issue what is held.
+    for (int step = 0; step < 3; ++step) {
+      ASSERT_TRUE(disk.write_at("f", 0, seven, 3).ok());
+      uint64_t before = disk.writes_issued();
+      Status s = step == 0   ? disk.sync_file("g")
+                 : step == 1 ? disk.rename_file("g", "h")
+                             : disk.make_dir("D");
+      ASSERT_TRUE(s.ok()) << step;
+      EXPECT_EQ(disk.writes_issued(), before + 1) << step;
+    }
+    // Emptied while held: nothing of the held bytes reaches the file.
+    ASSERT_TRUE(disk.write_at("f", 20000, seven, 3).ok());
+    uint64_t before = disk.writes_issued();
+    ASSERT_TRUE(disk.create_empty("f").ok());
+    EXPECT_EQ(disk.writes_issued(), before);
+    EXPECT_TRUE(on_disk(root, "f").empty());
+    ASSERT_TRUE(disk.write_at("f", 0, seven, 3).ok());
+    ASSERT_TRUE(disk.remove_file("f").ok());
+    EXPECT_FALSE(disk.exists("f"));
+    // The end of the layer issues what is still held.
+    ASSERT_TRUE(disk.write_at("f", 0, seven, 3).ok());
+  }
+  EXPECT_EQ(on_disk(root, "f"), (Bytes{7, 7, 7}));
+  std::filesystem::remove_all(root);
+}
+
+// A held write that fails when it goes out is reported by the change, sync or read that
+// needed it, which is not made (nothing overtakes the failed write); the range stays held and
+// goes out at the next try. Through the rollback journal: the commit fails, the journal stays
+// for a rollback, and a later commit writes everything.
+TEST(OdbFileLayer, AHeldWriteThatFailsIsReportedNoLaterThanTheCommitAndRetried) {
+  char tmpl[] = "/tmp/odb_heldfault_XXXXXX";
+  ASSERT_NE(::mkdtemp(tmpl), nullptr);
+  std::string root = tmpl;
+  const uint8_t one[] = {1, 1, 1, 1}, two[] = {2, 2};
+  {
+    DiskFileSystem disk(root);
+    disk.keep_open("f");
+    ASSERT_TRUE(disk.write_at("f", 0, one, 4).ok());
+    disk.inject_write_errno(ENOSPC);
+    Status s = disk.write_at("g", 0, two, 2);
+    EXPECT_TRUE(s.is_no_space()) << s.message();
+    EXPECT_FALSE(disk.exists("g"));  // not made before the failed write
+    uint8_t buf[8] = {};
+    std::size_t n = 0;
+    EXPECT_TRUE(disk.read_at("f", 4, buf, 4, &n).is_no_space());  // beyond the window: issued
+    EXPECT_TRUE(disk.sync_file("f").is_no_space());
+    EXPECT_TRUE(disk.close_kept_handles().is_no_space());
+    disk.inject_write_errno(0);
+    ASSERT_TRUE(disk.sync_file("f").ok());
+    EXPECT_EQ(on_disk(root, "f"), (Bytes{1, 1, 1, 1}));
+    ASSERT_TRUE(disk.write_at("g", 0, two, 2).ok());
+  }
+  {
+    DiskFileSystem disk(root);
+    JournaledFileSystem j(disk);
+    disk.keep_open("f");
+    ASSERT_TRUE(j.write_at("f", 4, two, 2).ok());  // past the saved length: goes through, held
+    ASSERT_TRUE(j.write_at("f", 0, two, 2).ok());  // over saved bytes: recorded first
+    disk.inject_write_errno(EIO);
+    Status s = j.commit();
+    EXPECT_TRUE(s.is_io_error()) << s.message();
+    EXPECT_TRUE(disk.exists(kJournalFile));
+    disk.inject_write_errno(0);
+    ASSERT_TRUE(j.commit().ok());
+    EXPECT_FALSE(disk.exists(kJournalFile));
+  }
+  EXPECT_EQ(on_disk(root, "f"), (Bytes{2, 2, 1, 1, 2, 2}));
   std::filesystem::remove_all(root);
 }
 

@@ -40,6 +40,7 @@ std::string DiskFileSystem::full(const std::string& path) const {
 
 Status DiskFileSystem::read_file(const std::string& path, std::vector<uint8_t>* out) {
   out->clear();
+  if (Status s = flush_for(path); !s.ok()) return s;
   Fd f(::open(full(path).c_str(), O_RDONLY | O_CLOEXEC));
   if (f.fd < 0) return errno_status("cannot open", path, errno);
   struct stat st {};
@@ -62,6 +63,8 @@ Status DiskFileSystem::read_file(const std::string& path, std::vector<uint8_t>* 
 
 // --- kept descriptors ----------------------------------------------------------------------
 
+// Nothing can report a failure here: a database is committed (and so flushed) before its
+// layer goes; what an abandoned one still held is rolled back when it is opened again.
 DiskFileSystem::~DiskFileSystem() { (void)close_kept_handles(); }
 
 DiskFileSystem::Kept* DiskFileSystem::kept(const std::string& path) {
@@ -86,14 +89,17 @@ void DiskFileSystem::keep_open(const std::string& path) {
 Status DiskFileSystem::close_kept(const std::string& path) {
   auto it = std::find_if(kept_.begin(), kept_.end(), [&](const Kept& k) { return k.path == path; });
   if (it == kept_.end()) return Status::Ok();
+  // A range that cannot be issued now stays held and goes out through a descriptor of its own.
+  Status flushed = flush_for(path);
+  it = std::find_if(kept_.begin(), kept_.end(), [&](const Kept& k) { return k.path == path; });
   int fd = it->fd;
   kept_.erase(it);
-  if (fd >= 0 && ::close(fd) != 0) return errno_status("cannot close", path, errno);
-  return Status::Ok();
+  if (fd >= 0 && ::close(fd) != 0 && flushed.ok()) return errno_status("cannot close", path, errno);
+  return flushed;
 }
 
 Status DiskFileSystem::close_kept_handles() {
-  Status first = Status::Ok();
+  Status first = flush_writes();
   for (Kept& k : kept_) {
     drop_windows(k);  // another program may change the files from now on
     if (k.fd >= 0 && ::close(k.fd) != 0 && first.ok())
@@ -203,6 +209,58 @@ Status pwrite_all(int fd, const std::string& path, uint64_t offset, const uint8_
 
 }  // namespace
 
+Status DiskFileSystem::issue_write(int fd, const std::string& path, uint64_t offset,
+                                   const uint8_t* src, std::size_t size) {
+  ++writes_issued_;
+  if (injected_errno_ != 0) return errno_status("cannot write", path, injected_errno_);
+  return pwrite_all(fd, path, offset, src, size);
+}
+
+Status DiskFileSystem::flush_writes() {
+  if (held_.bytes.empty()) return Status::Ok();
+  const std::string& path = held_.path;
+  Kept* k = nullptr;
+  for (Kept& c : kept_)
+    if (c.path == path) k = &c;
+  Status s = Status::Ok();
+  if (k != nullptr && k->fd >= 0 && k->writable) {
+    s = issue_write(k->fd, path, held_.offset, held_.bytes.data(), held_.bytes.size());
+  } else {
+    Fd f(::open(full(path).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
+    if (f.fd < 0) {
+      s = errno_status("cannot open", path, errno);
+    } else {
+      s = issue_write(f.fd, path, held_.offset, held_.bytes.data(), held_.bytes.size());
+      int rc = ::close(f.fd);
+      f.fd = -1;
+      if (s.ok() && rc != 0) s = errno_status("cannot close", path, errno);
+    }
+  }
+  if (!s.ok()) {
+    if (k != nullptr) drop_windows(*k);  // what reached the file is not known
+    return s;  // still held: the next flush tries again
+  }
+  held_.bytes.clear();
+  held_.path.clear();
+  return Status::Ok();
+}
+
+bool DiskFileSystem::hold_write(const std::string& path, uint64_t offset, const uint8_t* src,
+                                std::size_t size) {
+  if (holds(path) && offset >= held_.offset && offset <= held_.offset + held_.bytes.size() &&
+      offset + size - held_.offset <= kHeldBytes) {
+    std::size_t at = static_cast<std::size_t>(offset - held_.offset);
+    if (at + size > held_.bytes.size()) held_.bytes.resize(at + size);
+    std::memcpy(held_.bytes.data() + at, src, size);
+    return true;
+  }
+  if (!held_.bytes.empty() || size > kHeldBytes || write_fd(path) < 0) return false;
+  held_.path = path;
+  held_.offset = offset;
+  held_.bytes.assign(src, src + size);
+  return true;
+}
+
 Status DiskFileSystem::read_at(const std::string& path, uint64_t offset, uint8_t* dst,
                                std::size_t size, std::size_t* got) {
   *got = 0;
@@ -210,6 +268,7 @@ Status DiskFileSystem::read_at(const std::string& path, uint64_t offset, uint8_t
     *got = size;
     return Status::Ok();
   }
+  if (Status s = flush_for(path); !s.ok()) return s;
   if (int fd = read_fd(path); fd >= 0) {
     if (size >= kWindowBytes) return pread_all(fd, path, offset, dst, size, got);
     // A short read takes the bytes after it along: the next block is likely read next.
@@ -230,12 +289,29 @@ Status DiskFileSystem::read_at(const std::string& path, uint64_t offset, uint8_t
 Status DiskFileSystem::write_at(const std::string& path, uint64_t offset, const uint8_t* src,
                                 std::size_t size) {
   Status s = Status::Ok();
+  if (size > 0) {
+    bool held = hold_write(path, offset, src, size);
+    if (!held && !held_.bytes.empty()) {
+      // Not joined to the held range: that range goes out first (invariant 6).
+      if (!(s = flush_writes()).ok()) return s;
+      held = hold_write(path, offset, src, size);
+    }
+    if (held) {
+      Kept* k = kept(path);  // only writes of kept files are held
+      patch_windows(*k, offset, src, size);
+      remember_window(*k, offset, src, size);
+      return s;
+    }
+  } else if (!holds(path)) {
+    // Asks only whether the file opens for writing, which may create it: a change.
+    if (!(s = flush_writes()).ok()) return s;
+  }
   if (int fd = write_fd(path); fd >= 0) {
-    s = pwrite_all(fd, path, offset, src, size);
+    s = issue_write(fd, path, offset, src, size);
   } else {
     Fd f(::open(full(path).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
     if (f.fd < 0) return errno_status("cannot open", path, errno);
-    s = pwrite_all(f.fd, path, offset, src, size);
+    s = issue_write(f.fd, path, offset, src, size);
     if (s.ok()) {
       int rc = ::close(f.fd);
       f.fd = -1;
@@ -253,20 +329,41 @@ Status DiskFileSystem::write_at(const std::string& path, uint64_t offset, const 
   return s;
 }
 
+// A held range of the file emptied or removed is let go once the change is made rather than
+// issued before it: the change leaves nothing of it, and a killed program has left what it
+// would have left just before the range was written. When the change fails (it changed
+// nothing) the range still goes out. Any other held range goes out first (invariant 6).
+Status DiskFileSystem::held_after(const std::string& path, Status change) {
+  if (!holds(path)) return change;
+  if (change.ok()) {
+    held_.bytes.clear();
+    held_.path.clear();
+    return change;
+  }
+  (void)flush_writes();  // a failure here stays held and is reported by the next change
+  return change;
+}
+
 Status DiskFileSystem::create_empty(const std::string& path) {
+  if (!holds(path))
+    if (Status s = flush_writes(); !s.ok()) return s;
   drop_fd(path);
   Fd f(::open(full(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-  if (f.fd < 0) return errno_status("cannot create", path, errno);
-  return Status::Ok();
+  if (f.fd < 0) return held_after(path, errno_status("cannot create", path, errno));
+  return held_after(path, Status::Ok());
 }
 
 Status DiskFileSystem::remove_file(const std::string& path) {
+  if (!holds(path))
+    if (Status s = flush_writes(); !s.ok()) return s;
   drop_fd(path);
-  if (::unlink(full(path).c_str()) != 0) return errno_status("cannot remove", path, errno);
-  return Status::Ok();
+  if (::unlink(full(path).c_str()) != 0)
+    return held_after(path, errno_status("cannot remove", path, errno));
+  return held_after(path, Status::Ok());
 }
 
 Status DiskFileSystem::rename_file(const std::string& from, const std::string& to) {
+  if (Status s = flush_writes(); !s.ok()) return s;
   drop_fd(from);
   drop_fd(to);
   if (std::rename(full(from).c_str(), full(to).c_str()) != 0)
@@ -275,6 +372,7 @@ Status DiskFileSystem::rename_file(const std::string& from, const std::string& t
 }
 
 Status DiskFileSystem::make_dir(const std::string& path) {
+  if (Status s = flush_writes(); !s.ok()) return s;
   if (::mkdir(full(path).c_str(), 0777) == 0) return Status::Ok();
   int err = errno;
   struct stat st {};
@@ -284,6 +382,7 @@ Status DiskFileSystem::make_dir(const std::string& path) {
 }
 
 Status DiskFileSystem::remove_dir(const std::string& path) {
+  if (Status s = flush_writes(); !s.ok()) return s;
   if (::rmdir(full(path).c_str()) != 0)
     return errno_status("cannot remove directory", path, errno);
   return Status::Ok();
@@ -296,6 +395,7 @@ bool DiskFileSystem::exists(const std::string& path) {
 
 Status DiskFileSystem::file_size(const std::string& path, uint64_t* size) {
   *size = 0;
+  if (Status s = flush_for(path); !s.ok()) return s;
   struct stat st {};
   if (::stat(full(path).c_str(), &st) != 0) return errno_status("cannot stat", path, errno);
   if (!S_ISREG(st.st_mode)) return Status::IoError(path + " is not a file");
@@ -304,6 +404,7 @@ Status DiskFileSystem::file_size(const std::string& path, uint64_t* size) {
 }
 
 Status DiskFileSystem::truncate_file(const std::string& path, uint64_t size) {
+  if (Status s = flush_writes(); !s.ok()) return s;
   for (Kept& k : kept_)
     if (k.path == path) drop_windows(k);
   if (::truncate(full(path).c_str(), static_cast<off_t>(size)) != 0)
@@ -325,10 +426,12 @@ Status sync_path(const std::string& full_path, const std::string& path, int flag
 }  // namespace
 
 Status DiskFileSystem::sync_file(const std::string& path) {
+  if (Status s = flush_writes(); !s.ok()) return s;
   return sync_path(full(path), path, O_RDONLY);
 }
 
 Status DiskFileSystem::sync_all() {
+  if (Status s = flush_writes(); !s.ok()) return s;
   std::string dir = root_.empty() ? std::string(".") : root_;
   Fd f(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (f.fd < 0) return errno_status("cannot open", dir, errno);
@@ -341,6 +444,7 @@ Status DiskFileSystem::sync_all() {
 }
 
 Status DiskFileSystem::sync_dir(const std::string& path) {
+  if (Status s = flush_writes(); !s.ok()) return s;
   std::string dir = path.empty() ? (root_.empty() ? std::string(".") : root_) : full(path);
   return sync_path(dir, path.empty() ? std::string(".") : path, O_RDONLY | O_DIRECTORY);
 }

@@ -30,6 +30,18 @@
 //     another, or a block just written, costs no system call. A window holds only bytes the
 //     file has: every write through the layer patches it, a failed write, a truncation, a
 //     removal, a rename or the release of the descriptors drops it.
+//  6. DiskFileSystem holds back the latest write to a kept file (a write-behind range): a
+//     further write to the same file that starts inside the range or at its end joins it, so
+//     that blocks written one after another reach the file in one call. Every other change
+//     (a write elsewhere, a creation, removal, rename, truncation, directory change), every
+//     sync, a read of that file that its windows cannot answer, a size or existence question
+//     about it, the release of its descriptor and the layer's end issue the range first. So
+//     the changes reach the system in the order they were made, only joined: a killed
+//     program leaves what it would have left at an earlier moment, and a sync still makes
+//     everything written before it durable. When issuing the range fails, the range stays
+//     held and the change, sync or read that needed it fails with that status (nothing after
+//     it overtakes it); the next such call tries again. A write error thus surfaces at the
+//     latest at the next sync, which every commit of the rollback journal makes.
 #pragma once
 
 #include <cstddef>
@@ -120,6 +132,12 @@ class DiskFileSystem final : public OdbFileSystem {
   Status close_kept_handles();
   // Kept files that hold a descriptor now (tests).
   std::size_t open_descriptors() const;
+  // Issues the held write-behind range (invariant 6), if any.
+  Status flush_writes();
+  // Tests: the writes issued to the system so far, and an error number that every write
+  // issued from now on fails with (0: none).
+  uint64_t writes_issued() const { return writes_issued_; }
+  void inject_write_errno(int err) { injected_errno_ = err; }
 
  private:
   // A range of a kept file's bytes as they are on disk (invariant 5); empty when unused.
@@ -151,9 +169,28 @@ class DiskFileSystem final : public OdbFileSystem {
   void remember_window(Kept& k, uint64_t offset, const uint8_t* src, std::size_t size);
   static void patch_windows(Kept& k, uint64_t offset, const uint8_t* src, std::size_t size);
   static void drop_windows(Kept& k);
+  // The write-behind range of invariant 6; `bytes` empty when none is held.
+  struct Held {
+    std::string path;
+    uint64_t offset = 0;
+    std::vector<uint8_t> bytes;
+  };
+  static constexpr std::size_t kHeldBytes = 256 * 1024;
+  bool holds(const std::string& path) const { return !held_.bytes.empty() && held_.path == path; }
+  // Issues the held range when it is of `path` (of any file for "" and every change).
+  Status flush_for(const std::string& path) { return holds(path) ? flush_writes() : Status::Ok(); }
+  // Joins a write to the held range or holds it anew; false when it cannot be held.
+  // The status of emptying or removing `path`, the held range of `path` let go or issued.
+  Status held_after(const std::string& path, Status change);
+  bool hold_write(const std::string& path, uint64_t offset, const uint8_t* src, std::size_t size);
+  Status issue_write(int fd, const std::string& path, uint64_t offset, const uint8_t* src,
+                     std::size_t size);
   std::string root_;
   std::vector<Kept> kept_;
   uint64_t clock_ = 0;
+  Held held_;
+  uint64_t writes_issued_ = 0;
+  int injected_errno_ = 0;
 };
 
 class MemFileSystem final : public OdbFileSystem {

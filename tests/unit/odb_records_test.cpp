@@ -572,7 +572,7 @@ TEST(OdbFileLayer, HeldWritesGoOutJoinedAndBeforeEveryOtherChange) {
     ASSERT_TRUE(mem.read_file("f", &want).ok());
     uint8_t b = 0;
     std::size_t n = 0;
-    ASSERT_TRUE(disk.read_at("f", 4000, &b, 1, &n).ok());  // answered by the write's window
+    ASSERT_TRUE(disk.read_at("f", 4000, &b, 1, &n).ok());  // answered by the held range
     EXPECT_EQ(n, 1u);
     EXPECT_EQ(b, want[4000]);
     // A write to another file issues the held range first, in one call.

@@ -240,6 +240,13 @@ Status DiskFileSystem::flush_writes() {
     if (k != nullptr) drop_windows(*k);  // what reached the file is not known
     return s;  // still held: the next flush tries again
   }
+  if (k != nullptr) {
+    // The held range answered reads inside it; its end (where the next block's link is
+    // read) stays at hand in a window.
+    std::size_t tail = std::min(held_.bytes.size(), kWindowBytes);
+    std::size_t from = held_.bytes.size() - tail;
+    remember_window(*k, held_.offset + from, held_.bytes.data() + from, tail);
+  }
   held_.bytes.clear();
   held_.path.clear();
   return Status::Ok();
@@ -264,6 +271,12 @@ bool DiskFileSystem::hold_write(const std::string& path, uint64_t offset, const 
 Status DiskFileSystem::read_at(const std::string& path, uint64_t offset, uint8_t* dst,
                                std::size_t size, std::size_t* got) {
   *got = 0;
+  if (holds(path) && offset >= held_.offset && size <= held_.bytes.size() &&
+      offset - held_.offset <= held_.bytes.size() - size) {
+    std::memcpy(dst, held_.bytes.data() + (offset - held_.offset), size);
+    *got = size;
+    return Status::Ok();
+  }
   if (Kept* k = kept(path); k != nullptr && read_window(*k, offset, dst, size)) {
     *got = size;
     return Status::Ok();
@@ -297,9 +310,8 @@ Status DiskFileSystem::write_at(const std::string& path, uint64_t offset, const 
       held = hold_write(path, offset, src, size);
     }
     if (held) {
-      Kept* k = kept(path);  // only writes of kept files are held
-      patch_windows(*k, offset, src, size);
-      remember_window(*k, offset, src, size);
+      // Only writes of kept files are held; the held range itself answers reads inside it.
+      patch_windows(*kept(path), offset, src, size);
       return s;
     }
   } else if (!holds(path)) {

@@ -606,6 +606,17 @@ TEST(OdbFileLayer, HeldWritesGoOutJoinedAndBeforeEveryOtherChange) {
     ASSERT_TRUE(disk.write_at("f", 0, seven, 3).ok());
     ASSERT_TRUE(disk.remove_file("f").ok());
     EXPECT_FALSE(disk.exists("f"));
+    // A file made anew (emptied, then written whole, as a world string is) exists at once;
+    // any call between the two, here one that replaces it, is seen by the write.
+    ASSERT_TRUE(disk.create_empty("n").ok());
+    EXPECT_TRUE(disk.exists("n"));
+    ASSERT_TRUE(disk.write_at("n", 0, seven, 3).ok());
+    EXPECT_EQ(on_disk(root, "n"), (Bytes{7, 7, 7}));
+    ASSERT_TRUE(disk.create_empty("n").ok());
+    ASSERT_TRUE(disk.write_at("m", 0, seven, 2).ok());
+    ASSERT_TRUE(disk.rename_file("m", "n").ok());
+    ASSERT_TRUE(disk.write_at("n", 2, seven, 1).ok());
+    EXPECT_EQ(on_disk(root, "n"), (Bytes{7, 7, 7}));
     // The end of the layer issues what is still held.
     ASSERT_TRUE(disk.write_at("f", 0, seven, 3).ok());
   }

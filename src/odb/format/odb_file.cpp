@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace quarn {
 namespace {
@@ -39,6 +40,7 @@ std::string DiskFileSystem::full(const std::string& path) const {
 }
 
 Status DiskFileSystem::read_file(const std::string& path, std::vector<uint8_t>* out) {
+  settle_created();
   out->clear();
   if (Status s = flush_for(path); !s.ok()) return s;
   Fd f(::open(full(path).c_str(), O_RDONLY | O_CLOEXEC));
@@ -77,6 +79,7 @@ DiskFileSystem::Kept* DiskFileSystem::kept(const std::string& path) {
 }
 
 void DiskFileSystem::keep_open(const std::string& path) {
+  settle_created();
   if (kept(path) != nullptr) return;
   if (kept_.size() >= kMaxKeptFiles) {
     auto oldest = std::min_element(kept_.begin(), kept_.end(),
@@ -87,6 +90,7 @@ void DiskFileSystem::keep_open(const std::string& path) {
 }
 
 Status DiskFileSystem::close_kept(const std::string& path) {
+  settle_created();
   auto it = std::find_if(kept_.begin(), kept_.end(), [&](const Kept& k) { return k.path == path; });
   if (it == kept_.end()) return Status::Ok();
   // A range that cannot be issued now stays held and goes out through a descriptor of its own.
@@ -99,6 +103,7 @@ Status DiskFileSystem::close_kept(const std::string& path) {
 }
 
 Status DiskFileSystem::close_kept_handles() {
+  settle_created();
   Status first = flush_writes();
   for (Kept& k : kept_) {
     drop_windows(k);  // another program may change the files from now on
@@ -209,6 +214,19 @@ Status pwrite_all(int fd, const std::string& path, uint64_t offset, const uint8_
 
 }  // namespace
 
+// The descriptor create_empty left open names the file just created: the layer made no
+// other call since. Its close was never reported, as before.
+void DiskFileSystem::settle_created() {
+  if (created_.fd < 0) return;
+  ::close(created_.fd);
+  created_.fd = -1;
+  created_.path.clear();
+}
+
+bool DiskFileSystem::is_kept(const std::string& path) const {
+  return std::any_of(kept_.begin(), kept_.end(), [&](const Kept& k) { return k.path == path; });
+}
+
 Status DiskFileSystem::issue_write(int fd, const std::string& path, uint64_t offset,
                                    const uint8_t* src, std::size_t size) {
   ++writes_issued_;
@@ -270,6 +288,7 @@ bool DiskFileSystem::hold_write(const std::string& path, uint64_t offset, const 
 
 Status DiskFileSystem::read_at(const std::string& path, uint64_t offset, uint8_t* dst,
                                std::size_t size, std::size_t* got) {
+  settle_created();
   *got = 0;
   if (holds(path) && offset >= held_.offset && size <= held_.bytes.size() &&
       offset - held_.offset <= held_.bytes.size() - size) {
@@ -301,6 +320,8 @@ Status DiskFileSystem::read_at(const std::string& path, uint64_t offset, uint8_t
 
 Status DiskFileSystem::write_at(const std::string& path, uint64_t offset, const uint8_t* src,
                                 std::size_t size) {
+  bool fresh = created_.fd >= 0 && created_.path == path && !is_kept(path);
+  if (!fresh) settle_created();
   Status s = Status::Ok();
   if (size > 0) {
     bool held = hold_write(path, offset, src, size);
@@ -321,7 +342,9 @@ Status DiskFileSystem::write_at(const std::string& path, uint64_t offset, const 
   if (int fd = write_fd(path); fd >= 0) {
     s = issue_write(fd, path, offset, src, size);
   } else {
-    Fd f(::open(full(path).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
+    Fd f(fresh ? std::exchange(created_.fd, -1)
+               : ::open(full(path).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
+    created_.path.clear();
     if (f.fd < 0) return errno_status("cannot open", path, errno);
     s = issue_write(f.fd, path, offset, src, size);
     if (s.ok()) {
@@ -357,15 +380,21 @@ Status DiskFileSystem::held_after(const std::string& path, Status change) {
 }
 
 Status DiskFileSystem::create_empty(const std::string& path) {
+  settle_created();
   if (!holds(path))
     if (Status s = flush_writes(); !s.ok()) return s;
   drop_fd(path);
   Fd f(::open(full(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
   if (f.fd < 0) return held_after(path, errno_status("cannot create", path, errno));
+  if (!is_kept(path)) {
+    created_.path = path;
+    created_.fd = std::exchange(f.fd, -1);
+  }
   return held_after(path, Status::Ok());
 }
 
 Status DiskFileSystem::remove_file(const std::string& path) {
+  settle_created();
   if (!holds(path))
     if (Status s = flush_writes(); !s.ok()) return s;
   drop_fd(path);
@@ -375,6 +404,7 @@ Status DiskFileSystem::remove_file(const std::string& path) {
 }
 
 Status DiskFileSystem::rename_file(const std::string& from, const std::string& to) {
+  settle_created();
   if (Status s = flush_writes(); !s.ok()) return s;
   drop_fd(from);
   drop_fd(to);
@@ -384,6 +414,7 @@ Status DiskFileSystem::rename_file(const std::string& from, const std::string& t
 }
 
 Status DiskFileSystem::make_dir(const std::string& path) {
+  settle_created();
   if (Status s = flush_writes(); !s.ok()) return s;
   if (::mkdir(full(path).c_str(), 0777) == 0) return Status::Ok();
   int err = errno;
@@ -394,6 +425,7 @@ Status DiskFileSystem::make_dir(const std::string& path) {
 }
 
 Status DiskFileSystem::remove_dir(const std::string& path) {
+  settle_created();
   if (Status s = flush_writes(); !s.ok()) return s;
   if (::rmdir(full(path).c_str()) != 0)
     return errno_status("cannot remove directory", path, errno);
@@ -401,11 +433,13 @@ Status DiskFileSystem::remove_dir(const std::string& path) {
 }
 
 bool DiskFileSystem::exists(const std::string& path) {
+  settle_created();
   struct stat st {};
   return ::stat(full(path).c_str(), &st) == 0;
 }
 
 Status DiskFileSystem::file_size(const std::string& path, uint64_t* size) {
+  settle_created();
   *size = 0;
   if (Status s = flush_for(path); !s.ok()) return s;
   struct stat st {};
@@ -416,6 +450,7 @@ Status DiskFileSystem::file_size(const std::string& path, uint64_t* size) {
 }
 
 Status DiskFileSystem::truncate_file(const std::string& path, uint64_t size) {
+  settle_created();
   if (Status s = flush_writes(); !s.ok()) return s;
   for (Kept& k : kept_)
     if (k.path == path) drop_windows(k);
@@ -438,11 +473,13 @@ Status sync_path(const std::string& full_path, const std::string& path, int flag
 }  // namespace
 
 Status DiskFileSystem::sync_file(const std::string& path) {
+  settle_created();
   if (Status s = flush_writes(); !s.ok()) return s;
   return sync_path(full(path), path, O_RDONLY);
 }
 
 Status DiskFileSystem::sync_all() {
+  settle_created();
   if (Status s = flush_writes(); !s.ok()) return s;
   std::string dir = root_.empty() ? std::string(".") : root_;
   Fd f(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -456,6 +493,7 @@ Status DiskFileSystem::sync_all() {
 }
 
 Status DiskFileSystem::sync_dir(const std::string& path) {
+  settle_created();
   if (Status s = flush_writes(); !s.ok()) return s;
   std::string dir = path.empty() ? (root_.empty() ? std::string(".") : root_) : full(path);
   return sync_path(dir, path.empty() ? std::string(".") : path, O_RDONLY | O_DIRECTORY);

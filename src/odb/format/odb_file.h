@@ -185,6 +185,15 @@ class DiskFileSystem final : public OdbFileSystem {
   bool hold_write(const std::string& path, uint64_t offset, const uint8_t* src, std::size_t size);
   Status issue_write(int fd, const std::string& path, uint64_t offset, const uint8_t* src,
                      std::size_t size);
+  // create_empty of a file not kept leaves its descriptor here for the write that follows
+  // it at once (a whole file written anew); every other call closes it first.
+  struct Created {
+    std::string path;
+    int fd = -1;
+  };
+  void settle_created();
+  bool is_kept(const std::string& path) const;
+  Created created_;
   std::string root_;
   std::vector<Kept> kept_;
   uint64_t clock_ = 0;

@@ -646,16 +646,19 @@ TEST(OdbFileLayer, AHeldWriteThatFailsIsReportedNoLaterThanTheCommitAndRetried) 
     EXPECT_TRUE(disk.read_at("f", 4, buf, 4, &n).is_no_space());  // beyond the window: issued
     EXPECT_TRUE(disk.sync_file("f").is_no_space());
     EXPECT_TRUE(disk.close_kept_handles().is_no_space());
+    EXPECT_TRUE(disk.close_kept("f").is_no_space());  // no longer kept; the range is still held
+    ASSERT_TRUE(disk.write_at("f", 4, two, 2).ok());   // and still joins
     disk.inject_write_errno(0);
     ASSERT_TRUE(disk.sync_file("f").ok());
-    EXPECT_EQ(on_disk(root, "f"), (Bytes{1, 1, 1, 1}));
+    EXPECT_EQ(on_disk(root, "f"), (Bytes{1, 1, 1, 1, 2, 2}));
+    disk.keep_open("f");
     ASSERT_TRUE(disk.write_at("g", 0, two, 2).ok());
   }
   {
     DiskFileSystem disk(root);
     JournaledFileSystem j(disk);
     disk.keep_open("f");
-    ASSERT_TRUE(j.write_at("f", 4, two, 2).ok());  // past the saved length: goes through, held
+    ASSERT_TRUE(j.write_at("f", 6, two, 2).ok());  // past the saved length: goes through, held
     ASSERT_TRUE(j.write_at("f", 0, two, 2).ok());  // over saved bytes: recorded first
     disk.inject_write_errno(EIO);
     Status s = j.commit();
@@ -665,7 +668,7 @@ TEST(OdbFileLayer, AHeldWriteThatFailsIsReportedNoLaterThanTheCommitAndRetried) 
     ASSERT_TRUE(j.commit().ok());
     EXPECT_FALSE(disk.exists(kJournalFile));
   }
-  EXPECT_EQ(on_disk(root, "f"), (Bytes{2, 2, 1, 1, 2, 2}));
+  EXPECT_EQ(on_disk(root, "f"), (Bytes{2, 2, 1, 1, 2, 2, 2, 2}));
   std::filesystem::remove_all(root);
 }
 

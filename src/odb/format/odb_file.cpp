@@ -84,7 +84,8 @@ void DiskFileSystem::keep_open(const std::string& path) {
   if (kept_.size() >= kMaxKeptFiles) {
     auto oldest = std::min_element(kept_.begin(), kept_.end(),
                                    [](const Kept& a, const Kept& b) { return a.used < b.used; });
-    (void)close_kept(oldest->path);
+    std::string victim = oldest->path;  // close_kept erases the entry that holds it
+    (void)close_kept(victim);
   }
   kept_.push_back(Kept{path, -1, false, ++clock_});
 }
@@ -331,8 +332,9 @@ Status DiskFileSystem::write_at(const std::string& path, uint64_t offset, const 
       held = hold_write(path, offset, src, size);
     }
     if (held) {
-      // Only writes of kept files are held; the held range itself answers reads inside it.
-      patch_windows(*kept(path), offset, src, size);
+      // The held range itself answers reads inside it. (A range whose file stopped being
+      // kept while it could not be issued has no windows.)
+      if (Kept* k = kept(path); k != nullptr) patch_windows(*k, offset, src, size);
       return s;
     }
   } else if (!holds(path)) {

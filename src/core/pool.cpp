@@ -22,6 +22,42 @@ Block* retired_oldest = nullptr;
 std::vector<Lender*> retired_lenders;
 std::vector<std::unique_ptr<Lender>> all_lenders;
 Lender* free_lenders = nullptr;
+
+// The lenders of a block that pins more than one (invariant 9), each once. Recycled through
+// `next_free` when the block is freed; at most one record per block exists at any time.
+struct PinSet {
+  Lender* lenders[kMaxBlockPins];
+  int count = 0;
+  PinSet* next_free = nullptr;
+};
+static_assert(alignof(PinSet) >= 2 && alignof(Lender) >= 2, "the low bit of Block::pin tags a PinSet");
+std::vector<std::unique_ptr<PinSet>> all_pin_sets;
+PinSet* free_pin_sets = nullptr;
+
+constexpr std::uintptr_t kPinSetTag = 1;
+
+bool pins_several(std::uintptr_t pin) { return (pin & kPinSetTag) != 0; }
+Lender* single_pin(std::uintptr_t pin) { return reinterpret_cast<Lender*>(pin); }
+PinSet* pin_set(std::uintptr_t pin) { return reinterpret_cast<PinSet*>(pin & ~kPinSetTag); }
+
+PinSet* new_pin_set() {
+  PinSet* s = free_pin_sets;
+  if (s != nullptr) {
+    free_pin_sets = s->next_free;
+  } else {
+    all_pin_sets.push_back(std::make_unique<PinSet>());
+    s = all_pin_sets.back().get();
+  }
+  s->count = 0;
+  s->next_free = nullptr;
+  return s;
+}
+
+void recycle_pin_set(PinSet* s) {
+  s->count = 0;
+  s->next_free = free_pin_sets;
+  free_pin_sets = s;
+}
 SwapOutHook swap_out_hook = nullptr;
 ReorganiseHook reorganise_hook = nullptr;
 
@@ -73,15 +109,25 @@ void free_detached(Lender* l) {
 
 // Drops the pins of the blocks `newest` ... `oldest`; returns the released lenders that lost
 // their last pin, linked through `next_free`.
+void unpin(Lender* l, Lender*& done) {
+  if (--l->pins == 0 && l->released) {
+    l->next_free = done;
+    done = l;
+  }
+}
+
 [[gnu::noinline]] Lender* drop_pins(Block* newest, Block* oldest) {
   Lender* done = nullptr;
   for (Block* b = newest;; b = b->older) {
-    if (Lender* l = b->pin; l != nullptr) {
-      b->pin = nullptr;
+    if (std::uintptr_t pin = b->pin; pin != 0) {
+      b->pin = 0;
       --counters.pinned_blocks;
-      if (--l->pins == 0 && l->released) {
-        l->next_free = done;
-        done = l;
+      if (pins_several(pin)) {
+        PinSet* set = pin_set(pin);
+        for (int i = 0; i < set->count; ++i) unpin(set->lenders[i], done);
+        recycle_pin_set(set);
+      } else {
+        unpin(single_pin(pin), done);
       }
     }
     if (b == oldest) break;
@@ -139,7 +185,8 @@ Block* take_free_block() {
   if (counters.free_head == nullptr) counters.free_tail = nullptr;
   --counters.free_count;
   b->newer = b->older = nullptr;
-  b->lender = b->pin = nullptr;
+  b->lender = nullptr;
+  b->pin = 0;
   return b;
 }
 
@@ -229,7 +276,8 @@ int refill_free_list() {
     }
     b->newer = nullptr;
     b->older = nullptr;
-    b->lender = b->pin = nullptr;
+    b->lender = nullptr;
+    b->pin = 0;
     ++counters.system_blocks;
     if (last != nullptr)
       last->older = b;
@@ -501,6 +549,30 @@ Val* copy_structured(const Val* s, spkette* sp, bool keep_comments, CopyMode mod
 bool copy_sub_chain(Val* holder, bool via_tep, const Val* s, spkette* sp, bool keep_comments,
                     CopyMode mode);
 
+// Adds `l` to the lenders that block `hb`, which already pins one or more others, pins. False,
+// changing nothing, when the block pins as many as it may, and while the internal trace is on:
+// it shows every GETBLOCK, and with it on a block shares with its first lender only, so that
+// its lines stay those of that rule.
+[[gnu::noinline]] bool pin_another(Block* hb, Lender* l) {
+  std::uintptr_t pin = hb->pin;
+  if (pins_several(pin)) {
+    PinSet* set = pin_set(pin);
+    for (int i = 0; i < set->count; ++i)
+      if (set->lenders[i] == l) return true;
+    if (g.internal_trace || set->count == kMaxBlockPins) return false;
+    set->lenders[set->count++] = l;
+  } else {
+    if (g.internal_trace) return false;
+    PinSet* set = new_pin_set();
+    set->lenders[0] = single_pin(pin);
+    set->lenders[1] = l;
+    set->count = 2;
+    hb->pin = reinterpret_cast<std::uintptr_t>(set) | kPinSetTag;
+  }
+  ++l->pins;
+  return true;
+}
+
 // May `holder`, a cell just made, point at the lent cell `lent`? Pins the lender for it.
 bool may_point_at(const Val* holder, const Val* lent, CopyMode mode) {
   Lender* l = block_of(lent)->lender;
@@ -508,9 +580,10 @@ bool may_point_at(const Val* holder, const Val* lent, CopyMode mode) {
   Block* hb = block_of(holder);
   if (hb->lender == l) return true;
   if (hb->lender != nullptr || !mode.may_pin) return false;
-  if (hb->pin == l) return true;
-  if (hb->pin != nullptr) return false;
-  hb->pin = l;
+  std::uintptr_t pin = hb->pin;
+  if (pin == reinterpret_cast<std::uintptr_t>(l)) return true;
+  if (pin != 0) return pin_another(hb, l);
+  hb->pin = reinterpret_cast<std::uintptr_t>(l);
   ++l->pins;
   ++counters.pinned_blocks;
   return true;

@@ -25,9 +25,11 @@
 //     what a lent cell reaches stays alive as long as the lender does. Lent cells are bound
 //     values, made by copies without comments (lists with `lenge` 0), so sharing one gives
 //     exactly what copying it would.
-//  9. A block that holds a cell pointing into a lender's cells *pins* that lender (one lender per
-//     block; a block that would need a second takes copies instead). Blocks of variable-list
-//     pools never pin: they share only with their own pool. Freeing a block drops its pin.
+//  9. A block that holds a cell pointing into a lender's cells *pins* that lender, once however
+//     many of its cells point there. A block pins up to kMaxBlockPins lenders (beyond that, and
+//     beyond the first one while the internal trace is on, it takes copies instead). Blocks of
+//     variable-list pools never pin: they share only with their own pool. Freeing a block drops
+//     its pins.
 // 10. A lender's blocks are never freed while any block pins it: releasing or retiring a pinned
 //     pool detaches its chain into the `Lender` record, which frees it when the last pin goes.
 //     Lending pools are released whole, never rewound.
@@ -66,11 +68,16 @@ inline constexpr uint32_t kRefillMax = 50;
 
 struct Lender;
 
+// The most lenders one block pins (invariant 9).
+inline constexpr int kMaxBlockPins = 6;
+
 struct Block {
   Block* newer;
   Block* older;
   Lender* lender;  // the lending pool this block belongs to, or null
-  Lender* pin;     // the lender one of this block's cells points into, or null
+  // What the block's cells point into: 0, the address of one Lender, or, with the low bit set,
+  // the address of a record of several (pool.cpp). Only pool.cpp reads or writes it.
+  std::uintptr_t pin;
 };
 static_assert(sizeof(Block) <= 32);
 

@@ -210,7 +210,8 @@ TEST_F(VarlReorganisation, LentChainsOutliveTheCompactionThatReleasesTheirPool) 
 }
 
 // Copies share only where the copy's block may point: a variable list's pool shares with itself
-// only, and a scratch block pins one lender; anything else is copied.
+// only, and a scratch block pins up to kMaxBlockPins lenders (one while the internal trace is
+// on); anything else is copied.
 TEST_F(VarlReorganisation, CopiesShareOnlyWhereTheirBlockMayPoint) {
   Val* list = new_list(big_, &scratch_);
   ASSERT_NE(list, nullptr);
@@ -229,20 +230,74 @@ TEST_F(VarlReorganisation, CopiesShareOnlyWhereTheirBlockMayPoint) {
   EXPECT_NE(sub_of(into_other), sub_of(a->value));
   EXPECT_EQ(pool_counters().pinned_blocks, 0u);
 
-  spkette copies{nullptr, nullptr, nullptr, 0, kScratchPool, nullptr};
-  Val* first = share_copy(a->value, nullptr, &copies, false);
-  // In the block that pins ?a's pool the elements of ?o are copied, until a copied element
-  // lands in a fresh block, which may pin ?o's pool for the rest.
-  Val* second = share_copy(o->value, nullptr, &copies, false);
-  ASSERT_NE(first, nullptr);
-  ASSERT_NE(second, nullptr);
-  EXPECT_EQ(sub_of(first), sub_of(a->value));
-  EXPECT_NE(sub_of(second), sub_of(o->value));
-  EXPECT_TRUE(equal_values(second, list, nullptr, false));
-  EXPECT_EQ(pool_counters().pinned_blocks, 2u);
-  release_pool(&copies);
-  EXPECT_EQ(pool_counters().pinned_blocks, 0u);
+  for (bool traced : {false, true}) {
+    SCOPED_TRACE(traced ? "internal trace on" : "internal trace off");
+    spkette copies{nullptr, nullptr, nullptr, 0, kScratchPool, nullptr};
+    testing::internal::CaptureStdout();
+    g.internal_trace = traced;
+    Val* first = share_copy(a->value, nullptr, &copies, false);
+    Val* second = share_copy(o->value, nullptr, &copies, false);
+    uint32_t pinning = pool_counters().pinned_blocks;
+    // The block that pins both shares with either of them again.
+    Val* again = traced ? nullptr : share_copy(a->value, nullptr, &copies, false);
+    g.internal_trace = false;
+    testing::internal::GetCapturedStdout();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(sub_of(first), sub_of(a->value));
+    EXPECT_TRUE(equal_values(second, list, nullptr, false));
+    if (traced) {
+      // In the block that pins ?a's pool the elements of ?o are copied, until a copied element
+      // lands in a fresh block, which may pin ?o's pool for the rest.
+      EXPECT_NE(sub_of(second), sub_of(o->value));
+      EXPECT_EQ(pinning, 2u);
+    } else {
+      ASSERT_NE(again, nullptr);
+      EXPECT_EQ(sub_of(second), sub_of(o->value));
+      EXPECT_EQ(sub_of(again), sub_of(a->value));
+      EXPECT_EQ(pinning, 1u);
+      EXPECT_EQ(pool_counters().pinned_blocks, 1u);
+      EXPECT_EQ(copies.count, 1u);
+    }
+    release_pool(&copies);
+    EXPECT_EQ(pool_counters().pinned_blocks, 0u);
+  }
   release_varl(other);
+  expect_balanced();
+}
+
+// One scratch block pins as many lenders as it may and copies from the next; the lenders it pins
+// outlive the release of their lists, every one of them until the block goes.
+TEST_F(VarlReorganisation, ABlockPinsSeveralLendersUntilItIsFreed) {
+  Val* three = new_int(7, &scratch_);
+  ASSERT_NE(three, nullptr);
+  three->next = new_int(8, &scratch_);
+  ASSERT_NE(three->next, nullptr);
+  Val* list = new_list(three, &scratch_);
+  ASSERT_NE(list, nullptr);
+  std::vector<varl*> lists;
+  std::vector<Val*> shared;
+  spkette copies{nullptr, nullptr, nullptr, 0, kScratchPool, nullptr};
+  for (int i = 0; i <= kMaxBlockPins; ++i) {
+    varl* vl = mkvlist();
+    enter_used(vl);
+    Binding* b = bind(vl, "?l", list);
+    make_lender(&vl->values);
+    Val* copy = share_copy(b->value, nullptr, &copies, false);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(sub_of(copy) == sub_of(b->value), i < kMaxBlockPins) << "lender " << i;
+    lists.push_back(vl);
+    shared.push_back(copy);
+  }
+  EXPECT_EQ(copies.count, 1u);
+  EXPECT_EQ(pool_counters().pinned_blocks, 1u);
+  for (varl* vl : lists) release_varl(vl);
+  EXPECT_GT(pool_counters().detached_blocks, 0u);
+  for (Val* copy : shared) EXPECT_TRUE(equal_values(copy, list, nullptr, false));
+  expect_balanced();
+  release_pool(&copies);
+  EXPECT_EQ(pool_counters().detached_blocks, 0u);
+  EXPECT_EQ(pool_counters().pinned_blocks, 0u);
   expect_balanced();
 }
 

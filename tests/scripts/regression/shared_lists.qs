@@ -24,4 +24,8 @@
 => grow:
 (`?r is: (A/W grow: 1)) ?r (?r count:) (A/W grow: (A/W grow: 2))
 => (1 a b c) (1 a b c) 4 ((2 a b c) a b c)
+# Results of several calls, each read from its own call's variables, lie side by side in one
+# block, which then keeps every one of those lists alive after their calls have ended.
+(`?p is: ((A/W grow: 1) (A/W grow: 2) ((A/W grow: 3) pbef: f 0))') (?p count:) (A/W grow: 4) ?p
+=> ((1 a b c) (2 a b c) (0 3 a b c)) 3 (4 a b c) ((1 a b c) (2 a b c) (0 3 a b c))
 => Object DataBase is updated!

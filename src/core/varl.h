@@ -131,8 +131,9 @@ Binding* lookup_variable_in_full(varl* vl, const Val* var_cell);
 // The same. Inline for its common case, every read of a variable: a named `?x`, `*x` or SELF
 // cell without the `#` mark whose first binding of the name is an ordinary one that the full
 // rules would take at once (a plain one, or a prefixed one when no plain binding of the name
-// can follow). Anything else, and every lookup while the internal trace shows it, takes the
-// full rules.
+// can follow), or no binding of the name at all, where the full rules, which look at nothing
+// but the bindings of the cell's entry (the one computed here), find none either. Anything
+// else, and every lookup while the internal trace shows it, takes the full rules.
 inline Binding* lookup_variable(varl* vl, const Val* var_cell) {
   if (vl == nullptr || g.internal_trace || var_cell->lenge == kGlobalMark)
     return lookup_variable_in_full(vl, var_cell);
@@ -141,11 +142,11 @@ inline Binding* lookup_variable(varl* vl, const Val* var_cell) {
   if (entry == nullptr || entry == anonymous_entry()) return lookup_variable_in_full(vl, var_cell);
   for (Binding* b = vl->first; b != nullptr; b = b->next) {
     if (b->entry != entry) continue;
-    if (b->flag == kBindGlobal) break;
+    if (b->flag == kBindGlobal) return lookup_variable_in_full(vl, var_cell);
     if (b->form == VarForm::Plain || (vl->plain_entries & plain_entry_bit(entry)) == 0) return b;
-    break;
+    return lookup_variable_in_full(vl, var_cell);
   }
-  return lookup_variable_in_full(vl, var_cell);
+  return nullptr;
 }
 // Binds a copy of [first, end) (end null: whole chain); keeps flag and constraint. 0 or 1.
 int set_binding_value(varl* vl, Binding* b, const Val* first, const Val* end);

@@ -315,7 +315,10 @@ TEST(VariableLookup, RanksBindingsAlikeWithAndWithoutTheFullRules) {
   init_var_table();
   spkette sp{nullptr, nullptr, nullptr, 0, kScratchPool, nullptr};
   const char* x = intern_var("lookup_x");
+  const char* y = intern_var("lookup_y");
   VarRef q{x, VarForm::Question};
+  VarRef other_q{y, VarForm::Question};
+  VarRef other_plain{y, VarForm::Plain};
   VarRef plain{x, VarForm::Plain};
   VarRef self{self_entry(), VarForm::Plain};
   struct Made {
@@ -340,6 +343,9 @@ TEST(VariableLookup, RanksBindingsAlikeWithAndWithoutTheFullRules) {
       {"a # cell finds no ordinary binding", {{q, kBindOrdinary}}, q, true, -1},
       {"a removed plain binding counts no more", {{plain, kBindOrdinary}, {q, kBindOrdinary}}, q, false, 1, true},
       {"SELF", {{q, kBindOrdinary}, {self, kBindOrdinary}}, self, false, 1},
+      {"no binding at all", {}, q, false, -1},
+      {"bindings of other names only", {{other_plain, kBindGlobal}, {self, kBindOrdinary}, {other_q, kBindOrdinary}}, q, false, -1},
+      {"SELF unbound", {{other_q, kBindOrdinary}}, self, false, -1},
   };
   for (bool full : {false, true}) {
     for (const Case& c : cases) {

@@ -77,10 +77,9 @@ struct varl {
   Binding call_nodes[kCallNodes];
 };
 
-inline uint64_t plain_entry_bit(const char* entry) {
-  auto p = reinterpret_cast<std::uintptr_t>(entry);
-  return uint64_t{1} << ((p * 0x9E3779B97F4A7C15ull) >> 58);
-}
+// By the entry's own number rather than a hash of its address, so that the first 64 names of a
+// run never share a bit (and a lookup's cost does not depend on where the names were stored).
+inline uint64_t plain_entry_bit(const char* entry) { return uint64_t{1} << entry_bit(entry); }
 
 extern varl* Usedvlist;
 

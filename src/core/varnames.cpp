@@ -22,14 +22,19 @@ struct SubTable {
 std::vector<std::unique_ptr<SubTable>> tables;
 std::vector<std::unique_ptr<char[]>> entry_storage;
 
+// Entries made so far, beside the two fixed ones (which have bits 0 and 1).
+unsigned entries_made = 0;
+
+// The entry's text behind one byte that holds its bit (entry_bit).
 const char* make_entry(const char* name) {
   std::size_t len = std::strlen(name);
-  auto storage = std::make_unique<char[]>(len + 3);
-  storage[0] = '*';
-  storage[1] = '?';
-  std::memcpy(storage.get() + 2, name, len + 1);
+  auto storage = std::make_unique<char[]>(len + 4);
+  storage[0] = static_cast<char>((2 + entries_made++) % 64);
+  storage[1] = '*';
+  storage[2] = '?';
+  std::memcpy(storage.get() + 3, name, len + 1);
   entry_storage.push_back(std::move(storage));
-  return entry_storage.back().get();
+  return entry_storage.back().get() + 1;
 }
 
 // The first free slot that a collision link can reach. Slot 0 never can: a link of 0 means

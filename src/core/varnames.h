@@ -5,6 +5,7 @@
 //  1. An entry is the text "*?name" (SELF is stored bare as "SELF"; the anonymous entry is "*?").
 //     A `*` cell's `tep` points at the entry, a `?` cell's at entry + 1; the name itself starts at
 //     entry + 2. Entries live for the whole run and never move.
+//     A made entry is preceded by one byte holding its entry_bit.
 //  2. Up to 10 sub-tables of 533 slots; slot 0 of the first holds SELF, slot 1 the anonymous entry.
 #pragma once
 
@@ -30,6 +31,14 @@ inline constexpr char kSelfEntry[] = "SELF";
 inline constexpr char kAnonymousEntry[] = "*?";
 inline const char* self_entry() { return kSelfEntry; }
 inline const char* anonymous_entry() { return kAnonymousEntry; }
+// A number from 0 to 63 per entry, the same for the whole run, and different for the first 64
+// entries: SELF 0, the anonymous entry 1, then the entries in the order they were made (each
+// made entry keeps it in the byte before its text). For sets of names as 64-bit masks.
+inline unsigned entry_bit(const char* entry) {
+  if (entry == kSelfEntry) return 0;
+  if (entry == kAnonymousEntry) return 1;
+  return static_cast<unsigned char>(entry[-1]) % 64;
+}
 
 // How a variable was written.
 enum class VarForm : unsigned char { Plain, Question, Star };

@@ -307,6 +307,32 @@ TEST_F(VarlReorganisation, ABlockPinsSeveralLendersUntilItIsFreed) {
 namespace quarn {
 namespace {
 
+// Entries carry bits of their own for the sets of plain names: the 64 entries that follow the two
+// fixed ones in a run (including those made before this test) take every bit, each once, and an
+// entry's bit stays what it is when the name is interned again.
+TEST(VariableNames, EntriesTakeDistinctBitsInTheOrderMade) {
+  init_var_table();
+  EXPECT_EQ(entry_bit(self_entry()), 0u);
+  EXPECT_EQ(entry_bit(anonymous_entry()), 1u);
+  uint64_t seen = 0;
+  std::vector<const char*> made;
+  for (int i = 0; i < 64; ++i) {
+    std::string name = "bit_name_" + std::to_string(i);
+    const char* entry = intern_var(name.c_str());
+    ASSERT_NE(entry, nullptr);
+    EXPECT_STREQ(entry_name(entry), name.c_str());
+    EXPECT_EQ(entry[0], '*');
+    made.push_back(entry);
+    seen |= uint64_t{1} << entry_bit(entry);
+  }
+  EXPECT_EQ(seen, ~uint64_t{0});
+  for (int i = 0; i < 64; ++i) {
+    std::string name = "bit_name_" + std::to_string(i);
+    EXPECT_EQ(intern_var(name.c_str()), made[i]);
+  }
+  for (int i = 1; i < 64; ++i) EXPECT_NE(entry_bit(made[i]), entry_bit(made[i - 1]));
+}
+
 // The lookup rules of a variable cell, answered alike by the inline common case and by the full
 // rules (which the internal trace forces): a plain binding outranks a newer prefixed one of the
 // same name, an ordinary binding outranks a global one for an unmarked cell, a `#` cell sees

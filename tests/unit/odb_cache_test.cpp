@@ -192,6 +192,39 @@ TEST_F(CacheTest, SameHomeSlotObjectsAreBothFoundAfterOneWasReadAgain) {
   EXPECT_EQ(cache_lookup(second.c_str(), "Demo"), y);
 }
 
+// Records of one name in several worlds share the lookup's chain: each is found by name and
+// world, the one entered first going leaves the others findable, and read again it is found
+// as itself.
+TEST_F(CacheTest, OneNameInTwoWorldsIsFoundPerWorldAsRecordsComeAndGo) {
+  world("W1");
+  world("W2");
+  constexpr int kNames = 200;
+  auto name = [](int i) { return "n" + std::to_string(i); };
+  std::vector<sob*> in_w2;
+  for (int i = 0; i < kNames; ++i) {
+    ASSERT_EQ(make(name(i).c_str(), "W1", "TAVI", "TAVI"), 0);
+    ASSERT_EQ(make(name(i).c_str(), "W2", "TAVI", "TAVI"), 0);
+    in_w2.push_back(cache_lookup(name(i).c_str(), "W2"));
+    ASSERT_NE(in_w2.back(), nullptr);
+  }
+  ASSERT_EQ(cache_write_all(), 0);
+  for (sob* s : in_w2) cache_touch(s);  // the records of W1 are the least recently used
+  for (int i = 0; i < kNames; ++i) ASSERT_EQ(cache_swap_out_one(nullptr), 0);
+  for (int i = 0; i < kNames; ++i) {
+    EXPECT_EQ(cache_lookup(name(i).c_str(), "W1"), nullptr) << i;
+    EXPECT_EQ(cache_lookup(name(i).c_str(), "W2"), in_w2[i]) << i;
+  }
+  for (int i = 0; i < kNames; ++i) {
+    sob* again = obj(name(i).c_str(), "W1");
+    ASSERT_NE(again, nullptr) << i;
+    EXPECT_STREQ(again->world, "W1");
+    EXPECT_EQ(cache_lookup(name(i).c_str(), "W1"), again) << i;
+    EXPECT_EQ(cache_lookup(name(i).c_str(), "W2"), in_w2[i]) << i;
+  }
+  EXPECT_EQ(cache_lookup("n0", "W3"), nullptr);
+  EXPECT_EQ(cache_lookup("n", "W1"), nullptr);
+}
+
 // Claims take the slot a walk from the home finds (the first free slot along the chain, else
 // the next free slot after the chain's end, linked to it), whatever was released before:
 // checked against that walk on a table of its own, over a mixed run of new and deleted

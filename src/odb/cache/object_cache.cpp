@@ -126,6 +126,10 @@ struct OpenFile {
   bool writable = true;
 };
 
+// A power of two above the number of Hsob slots: the name chains stay about one record long.
+constexpr std::size_t kNameBuckets = std::size_t{1} << 16;
+static_assert(kNameBuckets > kHsobSlots);
+
 struct Cache {
   OdbFileSystem* fs = nullptr;
   std::vector<HsobSlot> hsob = std::vector<HsobSlot>(kHsobSlots + 1);
@@ -135,13 +139,16 @@ struct Cache {
   std::vector<OpenFile> files;  // most recently used first
   uint64_t own_bytes = 0;
   bool swapping = false;  // a swap-out is running (its own allocations must not recurse)
-  std::unordered_set<const sob*> live;  // every record the cache holds, to validate handles
+  // The records that registered an objref handle (only they can come back from one), to
+  // validate handles; a record joins when it gets its handle and leaves when it dies.
+  std::unordered_set<const sob*> live;
   // The record last found under each front slot (front_slot): checked by name before it is
   // believed, cleared when the record dies, so a hit is the record Hsob would give.
   std::array<sob*, 1024> front{};
-  // Every record entered in Hsob, by object name (several worlds may share one): what a walk
-  // of its Hsob chain would find, answered without the walk.
-  std::unordered_map<std::string, std::vector<sob*>> by_name;
+  // Every record entered in Hsob, chained through `name_next` in the bucket of its object
+  // name (name_bucket), in the order they were entered: what a walk of its Hsob chain would
+  // find, answered without the walk and without an allocation per record.
+  std::vector<sob*> by_name = std::vector<sob*>(kNameBuckets, nullptr);
   HsobPaths paths;
 };
 
@@ -166,6 +173,12 @@ int home_slot(const char* name, const char* world) {
   put(world, std::strlen(world));
   key[n] = '\0';
   return hash_name(key, n, kHsobHome);
+}
+
+std::size_t name_bucket(const char* name) {
+  uint32_t h = 2166136261u;
+  for (const char* p = name; *p != '\0'; ++p) h = (h ^ static_cast<uint8_t>(*p)) * 16777619u;
+  return (h ^ (h >> 16)) & (kNameBuckets - 1);
 }
 
 bool same_object(const sob* s, const char* name, const char* world) {
@@ -316,11 +329,20 @@ void keep_pinned_method_pool(sob* s) {
 }
 
 void forget_name(sob* s) {
-  auto it = cache().by_name.find(s->name);
-  if (it == cache().by_name.end()) return;
-  std::vector<sob*>& v = it->second;
-  v.erase(std::remove(v.begin(), v.end(), s), v.end());
-  if (v.empty()) cache().by_name.erase(it);
+  for (sob** p = &cache().by_name[name_bucket(s->name)]; *p != nullptr; p = &(*p)->name_next)
+    if (*p == s) {
+      *p = s->name_next;
+      s->name_next = nullptr;
+      return;
+    }
+}
+
+// At the end of its bucket's chain, so that records of one name stay in the order entered.
+void remember_name(sob* s) {
+  sob** p = &cache().by_name[name_bucket(s->name)];
+  while (*p != nullptr) p = &(*p)->name_next;
+  *p = s;
+  s->name_next = nullptr;
 }
 
 // Step 8 of a swap-out, and the end of every record: pools, slot, handle, memory.
@@ -341,8 +363,10 @@ void destroy_record(sob* s) {
   destroy_nodes(s->lost);
   destroy_nodes(s->slots);
   destroy_nodes(s->methods);
-  if (s->handle != 0) objref_release(s->handle);
-  c.live.erase(s);
+  if (s->handle != 0) {
+    objref_release(s->handle);
+    c.live.erase(s);
+  }
   PoolCounters& pc = pool_counters();
   pc.object_bytes -= std::min(pc.object_bytes, s->charged_bytes);
   c.own_bytes -= std::min(c.own_bytes, s->charged_bytes);
@@ -350,6 +374,10 @@ void destroy_record(sob* s) {
 }
 
 uint64_t whole_blocks(uint64_t bytes) { return (bytes + kBlockSize - 1) / kBlockSize * kBlockSize; }
+
+// A record without properties is charged one unit: a larger `sob` would change which records
+// the budget swaps out, and with it the files written.
+static_assert(sizeof(sob) <= kBlockSize);
 
 uint64_t record_bytes(const sob& s) {
   uint64_t n = sizeof(sob);
@@ -548,7 +576,7 @@ void cache_reset() {
   c.paths.forget();
   c.nr_hsob = 0;
   c.front.fill(nullptr);
-  c.by_name.clear();
+  std::fill(c.by_name.begin(), c.by_name.end(), nullptr);
   // The files are not closed here: the file layer may be gone already (its descriptors die
   // with it).
   c.files.clear();
@@ -574,10 +602,8 @@ sob* cache_lookup(const char* name, const char* world) {
   Cache& c = cache();
   sob*& f = c.front[front_slot(name, world)];
   if (f != nullptr && same_object(f, name, world)) return f;
-  auto it = c.by_name.find(name);
-  if (it == c.by_name.end()) return nullptr;
-  for (sob* s : it->second)
-    if (std::strcmp(s->world, world) == 0) {
+  for (sob* s = c.by_name[name_bucket(name)]; s != nullptr; s = s->name_next)
+    if (same_object(s, name, world)) {
       f = s;
       return s;
     }
@@ -593,7 +619,10 @@ sob* cache_record_of_handle(int32_t typ) {
 }
 
 int32_t cache_handle(sob* s) {
-  if (s->handle == 0) s->handle = objref_handle(s);
+  if (s->handle == 0) {
+    s->handle = objref_handle(s);
+    if (s->handle != 0) cache().live.insert(s);
+  }
   return s->handle;
 }
 
@@ -614,7 +643,7 @@ bool enter_record(sob* s) {
       c.hsob[slot].rec = s;
       s->hsob_slot = slot;
       ++c.nr_hsob;
-      c.by_name[s->name].push_back(s);
+      remember_name(s);
       return true;
     }
     if (slot == -2) return false;
@@ -635,7 +664,6 @@ sob* make_record(const char* name, const char* world, bool after_in_use) {
   copy_cut(s->world, sizeof s->world, world);
   s->method_pool.owner = s;
   s->slot_pool.owner = s;
-  cache().live.insert(s);
   sob* before = nullptr;
   if (after_in_use)
     for (sob* r = cache().head; r != nullptr && in_use(r); r = r->next) before = r;

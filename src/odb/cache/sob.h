@@ -90,9 +90,10 @@ struct sob {
   spkette slot_pool{nullptr, nullptr, nullptr, 0, kObjectPool, nullptr};
   sob* next = nullptr;  // recency list, towards the tail (least recently used)
   sob* prev = nullptr;
+  sob* name_next = nullptr;  // the cache's chain of records whose names share a bucket
   uint16_t change_count = 0;
-  int32_t handle = 0;  // objref handle of this record (value.h invariant 3), 0 = none yet
   bool writable = true;  // false when its world's object file opened only for reading
+  int32_t handle = 0;  // objref handle of this record (value.h invariant 3), 0 = none yet
   PropIndex slot_index;
   PropIndex method_index;
   // The located generation (tree_memo.h) in which refer_to last had this record's entry from

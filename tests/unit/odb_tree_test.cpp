@@ -2,6 +2,8 @@
 // arcs and the searches along them, persistence and residency.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -293,6 +295,38 @@ TEST_F(ArcTest, CyclesAndDuplicateArcsAreRefusedAndChangeNothing) {
   // Variant and world mismatches.
   EXPECT_EQ(req(kCodeAddArc + 0, "Ext", "B", "Mid", "A").result, -8);
   EXPECT_EQ(arc("Nobody", "A", "Mid", "A"), -11);
+}
+
+// A father with many sons, in its own world and under the same names in another: a son of one
+// name in the other world is a new arc, every repeated arc is refused, and after a removal the
+// arc can be made again and comes last.
+TEST_F(ArcTest, LongSonListsTellArcsApartByNameAndWorld) {
+  constexpr int kSons = 40;
+  ASSERT_EQ(make("F", "A", "TAVI", "TAVI"), 1);
+  Names sons;
+  for (int i = 0; i < kSons; ++i) {
+    std::string n = "S" + std::to_string(i);
+    ASSERT_EQ(make(n.c_str(), "A", "F", "A"), 1) << n;
+    sons.push_back(n + "/A");
+  }
+  for (int i = 0; i < kSons; ++i) {
+    std::string n = "S" + std::to_string(i);
+    ASSERT_EQ(make(n.c_str(), "B", "TAVI", "TAVI"), 1) << n;
+    ASSERT_EQ(arc(n.c_str(), "B", "F", "A"), 1) << n;
+    sons.push_back(n + "/B");
+  }
+  for (int i = 0; i < kSons; ++i) {
+    std::string n = "S" + std::to_string(i);
+    EXPECT_LT(arc(n.c_str(), "A", "F", "A"), 0) << n;
+    EXPECT_LT(arc(n.c_str(), "B", "F", "A"), 0) << n;
+  }
+  EXPECT_EQ(list(kCodeSons, "F", "A"), sons);
+  ASSERT_EQ(unarc("S7", "B", "F", "A").result, 1);
+  EXPECT_LT(arc("S8", "B", "F", "A"), 0);
+  EXPECT_EQ(arc("S7", "B", "F", "A"), 1);
+  sons.erase(std::find(sons.begin(), sons.end(), "S7/B"));
+  sons.push_back("S7/B");
+  EXPECT_EQ(list(kCodeSons, "F", "A"), sons);
 }
 
 TEST_F(ArcTest, RemovalKeepsTheOnlyFatherOfAnObjectWithSons) {

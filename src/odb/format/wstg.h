@@ -141,13 +141,18 @@ struct Wstg {
   mutable bool prop_places_complete = false;
   // In memory only: for Awtab chains walked since the last removal from any chain, reset of a
   // record or reload of this Wstg (each advances `aw_generation`), the chain's last entry and
-  // the "world name" keys of its entries, kept up to date by every append, so that appending
-  // to a long list of sons costs the same as to a short one. Keyed by the byte offset of the
-  // chain's head field in `rec`.
+  // a set of its entries, kept up to date by every append, so that appending to a long list
+  // of sons costs the same as to a short one. Keyed by the byte offset of the chain's head
+  // field in `rec`.
   struct AwChain {
     uint64_t generation = 0;
     int32_t tail = -1;
-    std::unordered_set<std::string> members;
+    // Open addressing over the chain's entry indices (-1: empty), placed by the hash of the
+    // entry's world and name text and compared by them, never more than half full. Entries
+    // keep their index and their world and text while the generation lasts (a compaction of
+    // the name table moves texts, not entries), so a probe reads them from `awtab`.
+    std::vector<int32_t> members;
+    std::size_t count = 0;
   };
   uint64_t aw_generation = 1;
   std::unordered_map<std::ptrdiff_t, AwChain> aw_chains;

@@ -315,6 +315,7 @@ void remove_arc(Wstg& ws, int32_t e) {
   }
   AwtabEntry& a = ws.awtab[static_cast<std::size_t>(e)];
   a = AwtabEntry{};
+  ++ws.aw_generation;  // a removal: the chains' remembered tails and members are void
   a.next_free = ws.aw_free;
   ws.aw_free = e;
   --ws.aw_in_use;

@@ -1,4 +1,5 @@
 // Finding, placing and removing objects, and the world-string routines shared by the requests.
+#include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <cstring>
@@ -299,8 +300,47 @@ static bool aw_names(const Wstg& w, int32_t e, int32_t world, const char* name) 
   return w.awtab[e].world == world && t != nullptr && std::strcmp(t, name) == 0;
 }
 
-static std::string aw_key(int32_t world, const char* name) {
-  return std::to_string(world) + ' ' + name;
+// The name an entry's member key holds: its text, or the empty text when its position
+// addresses none.
+static const char* aw_member_text(const Wstg& w, int32_t e) {
+  const char* t = w.nbtab.text(w.awtab[e].name);
+  return t != nullptr ? t : "";
+}
+
+static std::size_t aw_member_hash(int32_t world, const char* name) {
+  uint32_t h = 2166136261u;
+  auto u = static_cast<uint32_t>(world);
+  for (int i = 0; i < 4; ++i, u >>= 8) h = (h ^ (u & 0xffu)) * 16777619u;
+  for (const char* p = name; *p != '\0'; ++p) h = (h ^ static_cast<uint8_t>(*p)) * 16777619u;
+  return h ^ (h >> 15);
+}
+
+static bool aw_has_member(const Wstg& w, const Wstg::AwChain& c, int32_t world, const char* name) {
+  if (c.members.empty()) return false;
+  std::size_t mask = c.members.size() - 1;
+  for (std::size_t i = aw_member_hash(world, name) & mask;; i = (i + 1) & mask) {
+    int32_t e = c.members[i];
+    if (e < 0) return false;
+    if (w.awtab[e].world == world && std::strcmp(aw_member_text(w, e), name) == 0) return true;
+  }
+}
+
+static void aw_place_member(const Wstg& w, std::vector<int32_t>& slots, int32_t e) {
+  std::size_t mask = slots.size() - 1;
+  std::size_t i = aw_member_hash(w.awtab[e].world, aw_member_text(w, e)) & mask;
+  while (slots[i] >= 0) i = (i + 1) & mask;
+  slots[i] = e;
+}
+
+static void aw_add_member(const Wstg& w, Wstg::AwChain& c, int32_t e) {
+  if ((c.count + 1) * 2 > c.members.size()) {
+    std::vector<int32_t> grown(std::max<std::size_t>(16, c.members.size() * 2), -1);
+    for (int32_t m : c.members)
+      if (m >= 0) aw_place_member(w, grown, m);
+    c.members.swap(grown);
+  }
+  aw_place_member(w, c.members, e);
+  ++c.count;
 }
 
 // The chain info of `head` for this generation, built by a walk when there is none; null when
@@ -312,14 +352,14 @@ static Wstg::AwChain* aw_chain_of(Wstg& w, int32_t* head) {
   Wstg::AwChain& c = w.aw_chains[at - base];
   if (c.generation == w.aw_generation) return &c;
   c.members.clear();
+  c.count = 0;
   c.tail = -1;
   int32_t e = *head;
   for (int32_t steps = 0; e != -1; ++steps, e = w.awtab[e].next) {
     if (steps > static_cast<int32_t>(w.awtab.size()) || e < 0 ||
         static_cast<std::size_t>(e) >= w.awtab.size())
       return nullptr;
-    const char* t = w.nbtab.text(w.awtab[e].name);
-    c.members.insert(aw_key(w.awtab[e].world, t != nullptr ? t : ""));
+    aw_add_member(w, c, e);
     c.tail = e;
   }
   c.generation = w.aw_generation;
@@ -330,7 +370,7 @@ int aw_append(Wstg& w, int32_t* head, const Node& other) {
   Wstg::AwChain* chain = aw_chain_of(w, head);
   int32_t* link = head;
   if (chain != nullptr) {
-    if (chain->members.count(aw_key(other.world, other.name.c_str())) != 0) return 1;
+    if (aw_has_member(w, *chain, other.world, other.name.c_str())) return 1;
     if (chain->tail != -1) link = &w.awtab[chain->tail].next;
   } else {
     for (int32_t steps = 0; *link != -1 && steps <= static_cast<int32_t>(w.awtab.size()); ++steps) {
@@ -368,7 +408,7 @@ int aw_append(Wstg& w, int32_t* head, const Node& other) {
   ++w.aw_in_use;
   // Appending changes no other chain: only this chain's info is brought up to date.
   if (chain != nullptr) {
-    chain->members.insert(aw_key(other.world, other.name.c_str()));
+    aw_add_member(w, *chain, e);
     chain->tail = e;
   }
   return 0;

@@ -175,21 +175,27 @@ int home_slot(const char* name, const char* world) {
   return hash_name(key, n, kHsobHome);
 }
 
-std::size_t name_bucket(const char* name) {
-  uint32_t h = 2166136261u;
-  for (const char* p = name; *p != '\0'; ++p) h = (h ^ static_cast<uint8_t>(*p)) * 16777619u;
-  return (h ^ (h >> 16)) & (kNameBuckets - 1);
+// FNV-1a over the text, continuing from `h`.
+uint32_t fnv_text(uint32_t h, const char* t) {
+  for (const char* p = t; *p != '\0'; ++p) h = (h ^ static_cast<uint8_t>(*p)) * 16777619u;
+  return h;
 }
+constexpr uint32_t kFnvStart = 2166136261u;
+
+// `name_h` is fnv_text(kFnvStart, name): a lookup hashes the name once for both tables.
+std::size_t name_bucket_of(uint32_t name_h) { return (name_h ^ (name_h >> 16)) & (kNameBuckets - 1); }
+std::size_t name_bucket(const char* name) { return name_bucket_of(fnv_text(kFnvStart, name)); }
 
 bool same_object(const sob* s, const char* name, const char* world) {
   return std::strcmp(s->name, name) == 0 && std::strcmp(s->world, world) == 0;
 }
 
-std::size_t front_slot(const char* name, const char* world) {
-  uint32_t h = 2166136261u;
-  for (const char* p = name; *p != '\0'; ++p) h = (h ^ static_cast<uint8_t>(*p)) * 16777619u;
-  for (const char* p = world; *p != '\0'; ++p) h = (h ^ static_cast<uint8_t>(*p)) * 16777619u;
+std::size_t front_slot_of(uint32_t name_h, const char* world) {
+  uint32_t h = fnv_text(name_h, world);
   return (h ^ (h >> 16)) & 1023u;
+}
+std::size_t front_slot(const char* name, const char* world) {
+  return front_slot_of(fnv_text(kFnvStart, name), world);
 }
 
 // --- Recency list --------------------------------------------------------------------------
@@ -600,9 +606,10 @@ void cache_unpin_methods(int token) {
 
 sob* cache_lookup(const char* name, const char* world) {
   Cache& c = cache();
-  sob*& f = c.front[front_slot(name, world)];
+  uint32_t name_h = fnv_text(kFnvStart, name);
+  sob*& f = c.front[front_slot_of(name_h, world)];
   if (f != nullptr && same_object(f, name, world)) return f;
-  for (sob* s = c.by_name[name_bucket(name)]; s != nullptr; s = s->name_next)
+  for (sob* s = c.by_name[name_bucket_of(name_h)]; s != nullptr; s = s->name_next)
     if (same_object(s, name, world)) {
       f = s;
       return s;

@@ -251,6 +251,21 @@ TEST(OdbRecords, MainWorldBlocksKeepTheirListOrderAndAreFoundByName) {
   back.touch(back.block_number(3));
   EXPECT_EQ(numbers_in_file(back), (std::vector<int32_t>{3, 2, 0, 1}));
   EXPECT_EQ(back.block_of_name("o1"), back.block_number(1));
+  // The reloaded world answers every name it holds, and keeps answering as names come and go.
+  EXPECT_EQ(back.block_of_name("o0"), back.block_number(0));
+  EXPECT_EQ(back.block_of_name("o2"), back.block_number(2));
+  EXPECT_EQ(back.block_of_name("o3"), nullptr);
+  NamePos pos;
+  ASSERT_TRUE(back.nbtab.copy("o7", &pos));
+  back.block_number(2)->take(pos, "o7", kLetterTop);
+  back.name_taken("o7", back.block_number(2));
+  EXPECT_EQ(back.block_of_name("o7"), back.block_number(2));
+  int e0 = back.block_number(0)->find(back.nbtab, "o0");
+  ASSERT_GE(e0, 0);
+  back.block_number(0)->give_back(e0, back.nbtab);
+  back.name_released("o0", back.block_number(0));
+  EXPECT_EQ(back.block_of_name("o0"), nullptr);
+  EXPECT_EQ(back.block_of_name("o1"), back.block_number(1));
   mw.release();
   back.release();
 }

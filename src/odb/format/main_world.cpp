@@ -156,9 +156,10 @@ Status MainWorld::decode(const std::vector<uint8_t>& in) {
   if ((in.size() - pos) / kObjectBlockSize < static_cast<std::size_t>(count))
     return Status::Corruption("main world: object blocks cut short");
   std::vector<bool> number_seen(static_cast<std::size_t>(count), false);
-  // Views into nbtab, which outlives the loop; ObjectBlock::decode has checked every name.
-  std::unordered_set<std::string_view> names_seen;
-  names_seen.reserve(static_cast<std::size_t>(count) * kObjectsPerWstg);
+  // The name index is built here, where every name is checked against the others anyway; a
+  // file with a name twice is refused, so it is the index block_of_name would build (whose
+  // order only matters for duplicates). ObjectBlock::decode has checked every name.
+  names.reserve(static_cast<std::size_t>(count) * kObjectsPerWstg);
   for (int32_t i = 0; i < count; ++i) {
     std::unique_ptr<ObjectBlock> b = object_block_cache().take();
     if (!b) return Status::NoMemory("main world: no memory for an object block");
@@ -168,12 +169,13 @@ Status MainWorld::decode(const std::vector<uint8_t>& in) {
       return Status::Corruption("main world: object block numbers out of order");
     number_seen[b->number] = true;
     for (const ObjectEntry& e : b->entry)
-      if (e.used() && !names_seen.insert(nbtab.text(e.name)).second)
+      if (e.used() && !names.try_emplace(nbtab.text(e.name), b.get()).second)
         return Status::Corruption("main world: object name twice");
     b->used = static_cast<uint64_t>(count - i);  // the file's order is the list order
     blocks.push_back(std::move(b));
   }
   clock = static_cast<uint64_t>(count);
+  names_valid = true;
   return Status::Ok();
 }
 

@@ -40,14 +40,18 @@ struct HsobSlot {
 struct HsobPaths {
   struct Visit {
     int32_t home;
-    int32_t pos;  // on the home's path, the home being 0
+    int32_t pos;   // on the home's path, the home being 0
+    int32_t next;  // the slot's next visit in `visit_pool`, in the order recorded; -1: none
   };
   struct Hole {
     int32_t pos;
     int32_t slot;
     bool operator>(const Hole& o) const { return pos > o.pos; }
   };
-  std::vector<std::vector<Visit>> visits = std::vector<std::vector<Visit>>(kHsobSlots + 1);
+  // The visits of each slot, chained through one pool (no allocation per slot).
+  std::vector<Visit> visit_pool;
+  std::vector<int32_t> first_visit = std::vector<int32_t>(kHsobSlots + 1, -1);
+  std::vector<int32_t> last_visit = std::vector<int32_t>(kHsobSlots + 1, -1);
   std::vector<int32_t> start = std::vector<int32_t>(kHsobSlots + 1, -1);      // -1: the home
   std::vector<int32_t> start_pos = std::vector<int32_t>(kHsobSlots + 1, 0);
   std::vector<int32_t> walked = std::vector<int32_t>(kHsobSlots + 1, 0);  // positions recorded
@@ -60,6 +64,7 @@ struct HsobPaths {
   // start and its holes instead: its next claim walks from the home.
   static constexpr std::size_t kMaxRecorded = std::size_t{1} << 20;
   static constexpr std::size_t kMaxHoles = 1024;
+  static constexpr std::size_t kKeptVisitCapacity = std::size_t{1} << 16;
   std::size_t recorded = 0;
   // The slots with visits and the homes with a walk recorded: what forget() has to clear (a
   // home has a start or holes only after its walk was recorded).
@@ -69,14 +74,19 @@ struct HsobPaths {
   void visit(int32_t home, int32_t slot, int32_t pos) {
     if (pos < walked[home]) return;
     if (recorded >= kMaxRecorded) forget();
-    if (visits[slot].empty()) used_slots.push_back(slot);
+    if (first_visit[slot] < 0) used_slots.push_back(slot);
     if (walked[home] == 0) used_homes.push_back(home);
-    visits[slot].push_back(Visit{home, pos});
+    auto at = static_cast<int32_t>(visit_pool.size());
+    visit_pool.push_back(Visit{home, pos, -1});
+    if (last_visit[slot] < 0) first_visit[slot] = at;
+    else visit_pool[last_visit[slot]].next = at;
+    last_visit[slot] = at;
     ++recorded;
     walked[home] = pos + 1;
   }
   void released(int32_t slot) {
-    for (const Visit& v : visits[slot]) {
+    for (int32_t i = first_visit[slot]; i >= 0; i = visit_pool[i].next) {
+      const Visit& v = visit_pool[i];
       if (start[v.home] < 0 || v.pos >= start_pos[v.home]) continue;  // a walk will see it
       std::vector<Hole>& h = holes[v.home];
       if (h.size() >= kMaxHoles) {
@@ -109,7 +119,10 @@ struct HsobPaths {
   void forget() {
     ++forgotten;
     recorded = 0;
-    for (int32_t slot : used_slots) std::vector<Visit>().swap(visits[slot]);
+    for (int32_t slot : used_slots) first_visit[slot] = last_visit[slot] = -1;
+    // The pool keeps a modest capacity for the walks to come; a large one is given back.
+    if (visit_pool.capacity() > kKeptVisitCapacity) std::vector<Visit>().swap(visit_pool);
+    else visit_pool.clear();
     for (int32_t home : used_homes) {
       std::vector<Hole>().swap(holes[home]);
       start[home] = -1;

@@ -315,13 +315,26 @@ static std::size_t aw_member_hash(int32_t world, const char* name) {
   return h ^ (h >> 15);
 }
 
-static bool aw_has_member(const Wstg& w, const Wstg::AwChain& c, int32_t world, const char* name) {
-  if (c.members.empty()) return false;
+// Below this many entries a chain has no member table: its entries are compared one by one.
+constexpr std::size_t kAwMemberTableFrom = 8;
+
+static bool aw_is_member(const Wstg& w, int32_t e, int32_t world, const char* name) {
+  return w.awtab[e].world == world && std::strcmp(aw_member_text(w, e), name) == 0;
+}
+
+// `head` is the chain's head field; the chain info is of this generation, so the chain ends.
+static bool aw_has_member(const Wstg& w, const Wstg::AwChain& c, const int32_t* head,
+                          int32_t world, const char* name) {
+  if (c.members.empty()) {
+    for (int32_t e = *head; e != -1; e = w.awtab[e].next)
+      if (aw_is_member(w, e, world, name)) return true;
+    return false;
+  }
   std::size_t mask = c.members.size() - 1;
   for (std::size_t i = aw_member_hash(world, name) & mask;; i = (i + 1) & mask) {
     int32_t e = c.members[i];
     if (e < 0) return false;
-    if (w.awtab[e].world == world && std::strcmp(aw_member_text(w, e), name) == 0) return true;
+    if (aw_is_member(w, e, world, name)) return true;
   }
 }
 
@@ -332,15 +345,24 @@ static void aw_place_member(const Wstg& w, std::vector<int32_t>& slots, int32_t 
   slots[i] = e;
 }
 
-static void aw_add_member(const Wstg& w, Wstg::AwChain& c, int32_t e) {
-  if ((c.count + 1) * 2 > c.members.size()) {
+// Entry `e` has just been linked at the end of the chain at `head`; the table, when there is
+// one, stays at most half full.
+static void aw_add_member(const Wstg& w, Wstg::AwChain& c, const int32_t* head, int32_t e) {
+  ++c.count;
+  if (c.members.empty()) {
+    if (c.count < kAwMemberTableFrom) return;
+    std::vector<int32_t> table(32, -1);  // room for 16 before it grows
+    for (int32_t m = *head; m != -1; m = w.awtab[m].next) aw_place_member(w, table, m);
+    c.members.swap(table);
+    return;
+  }
+  if (c.count * 2 > c.members.size()) {
     std::vector<int32_t> grown(std::max<std::size_t>(16, c.members.size() * 2), -1);
     for (int32_t m : c.members)
       if (m >= 0) aw_place_member(w, grown, m);
     c.members.swap(grown);
   }
   aw_place_member(w, c.members, e);
-  ++c.count;
 }
 
 // The chain info of `head` for this generation, built by a walk when there is none; null when
@@ -359,8 +381,13 @@ static Wstg::AwChain* aw_chain_of(Wstg& w, int32_t* head) {
     if (steps > static_cast<int32_t>(w.awtab.size()) || e < 0 ||
         static_cast<std::size_t>(e) >= w.awtab.size())
       return nullptr;
-    aw_add_member(w, c, e);
+    ++c.count;
     c.tail = e;
+  }
+  if (c.count >= kAwMemberTableFrom) {
+    std::vector<int32_t> table(std::bit_ceil(std::max<std::size_t>(32, c.count * 2)), -1);
+    for (e = *head; e != -1; e = w.awtab[e].next) aw_place_member(w, table, e);
+    c.members.swap(table);
   }
   c.generation = w.aw_generation;
   return &c;
@@ -370,7 +397,7 @@ int aw_append(Wstg& w, int32_t* head, const Node& other) {
   Wstg::AwChain* chain = aw_chain_of(w, head);
   int32_t* link = head;
   if (chain != nullptr) {
-    if (aw_has_member(w, *chain, other.world, other.name.c_str())) return 1;
+    if (aw_has_member(w, *chain, head, other.world, other.name.c_str())) return 1;
     if (chain->tail != -1) link = &w.awtab[chain->tail].next;
   } else {
     for (int32_t steps = 0; *link != -1 && steps <= static_cast<int32_t>(w.awtab.size()); ++steps) {
@@ -408,7 +435,7 @@ int aw_append(Wstg& w, int32_t* head, const Node& other) {
   ++w.aw_in_use;
   // Appending changes no other chain: only this chain's info is brought up to date.
   if (chain != nullptr) {
-    aw_add_member(w, *chain, e);
+    aw_add_member(w, *chain, head, e);
     chain->tail = e;
   }
   return 0;

@@ -190,9 +190,9 @@ class InUseMarks {
   std::vector<Mark> more_;
 };
 
-// The records whose names the innermost scope that wrote the running method's record wrote
-// there, with the answers counter then. While the counter keeps that value both records are
-// alive and named as they were, so the record holds their names still.
+// The records whose names the running method's record holds now, with the answers counter when
+// they were written there. While the counter keeps that value both records are alive and named
+// as they were, so the record holds their names still. Only MethodScope writes the record.
 struct Written {
   const sob* receiver = nullptr;
   const sob* owner = nullptr;
@@ -202,29 +202,36 @@ Written scope_names_from;
 
 // The running method's receiver and owner, restored on every path out.
 // A method that runs on the receiver and owner of the one running already (a recursion) finds
-// the record as it needs it: nothing is saved or written then. Only scopes write the record, and
-// each puts back what it found, so it is that again when this scope ends.
+// the record as it needs it: nothing is saved or written then. Every reader of the record's
+// names asks `running` first, so a record that is not running is put back by clearing `running`
+// alone: the names stay (scope_names_from still tells whose they are), and the next send from
+// outside any method to the same receiver and owner writes nothing but `running`. A scope that
+// writes over a running record saves it whole and puts it back.
 class MethodScope {
  public:
   // `receiver` and `owner`, when known, are the records the names were copied from.
   MethodScope(const char* rname, const char* rworld, const char* oname, const char* oworld,
               const sob* receiver, const sob* owner) {
     CurrentMethod& m = current_method();
-    if (m.running && (written_for(receiver, owner) ||
-                      (same(m.receiver, rname) && same(m.receiver_world, rworld) &&
-                       same(m.owner, oname) && same(m.owner_world, oworld))))
+    bool hold_these = written_for(receiver, owner);
+    if (m.running && (hold_these || (same(m.receiver, rname) && same(m.receiver_world, rworld) &&
+                                     same(m.owner, oname) && same(m.owner_world, oworld))))
       return;
+    if (!m.running) {
+      clear_running_ = true;
+      m.running = true;
+      if (!hold_these) write(m, rname, rworld, oname, oworld, receiver, owner);
+      return;
+    }
     saved_.emplace(m);
     saved_records_ = scope_names_from;
-    m.running = true;
-    copy_cut(m.receiver, sizeof m.receiver, rname);
-    copy_cut(m.receiver_world, sizeof m.receiver_world, rworld);
-    copy_cut(m.owner, sizeof m.owner, oname);
-    copy_cut(m.owner_world, sizeof m.owner_world, oworld);
-    scope_names_from = Written{};
-    if (receiver != nullptr && owner != nullptr) scope_names_from = {receiver, owner, answers_counter()};
+    write(m, rname, rworld, oname, oworld, receiver, owner);
   }
   ~MethodScope() {
+    if (clear_running_) {
+      current_method().running = false;
+      return;
+    }
     if (!saved_) return;
     current_method() = *saved_;
     scope_names_from = saved_records_;
@@ -238,12 +245,22 @@ class MethodScope {
     return receiver != nullptr && w.receiver == receiver && w.owner == owner &&
            w.counter == answers_counter();
   }
+  static void write(CurrentMethod& m, const char* rname, const char* rworld, const char* oname,
+                    const char* oworld, const sob* receiver, const sob* owner) {
+    copy_cut(m.receiver, sizeof m.receiver, rname);
+    copy_cut(m.receiver_world, sizeof m.receiver_world, rworld);
+    copy_cut(m.owner, sizeof m.owner, oname);
+    copy_cut(m.owner_world, sizeof m.owner_world, oworld);
+    scope_names_from = Written{};
+    if (receiver != nullptr && owner != nullptr) scope_names_from = {receiver, owner, answers_counter()};
+  }
   // A name too long for the record's buffer compares unequal and is written (cut) as before.
   static bool same(const char* held, const char* name) { return std::strcmp(held, name) == 0; }
-  // Made only when this scope writes the record (a recursion leaves it as it is, and pays
-  // nothing for the record's buffers).
+  // Made only when this scope writes over a running record (a recursion leaves it as it is,
+  // and pays nothing for the record's buffers).
   std::optional<CurrentMethod> saved_;
   Written saved_records_;
+  bool clear_running_ = false;  // the record was not running: only `running` is put back
 };
 
 enum class Attempt { kFail, kNoMatch, kNil, kValue };
@@ -637,16 +654,24 @@ int try_holders(SendState& st, Ctx& cx, bool with_vas, std::vector<std::string>*
   return run_holders(st, cx, with_vas, seen, found_any, attempt_mark, mismatched);
 }
 
+// The lengths of a record's name and world.
+struct NameLengths {
+  std::size_t name = 0;
+  std::size_t world = 0;
+};
+
 // True when `text` is "name/world" of the record, whose name holds no "/" (so that the text
-// splits into them at its first slash).
-bool names_in_full(const char* text, const sob* s) {
+// splits into them at its first slash); the walk measures both names then, into *lengths.
+bool names_in_full(const char* text, const sob* s, NameLengths* lengths) {
   const char* n = s->name;
   while (*n != '\0' && *n != '/' && *n == *text) ++n, ++text;
   if (*n != '\0' || *text != '/') return false;
   ++text;
   const char* w = s->world;
   while (*w != '\0' && *w == *text) ++w, ++text;
-  return *w == '\0' && *text == '\0';
+  if (*w != '\0' || *text != '\0') return false;
+  *lengths = {static_cast<std::size_t>(n - s->name), static_cast<std::size_t>(w - s->world)};
+  return true;
 }
 
 // The record behind an objref handle, as cache_record_of_handle answers it. The last record
@@ -666,11 +691,12 @@ sob* record_of_handle(int32_t handle) {
 // The record whose handle a receiver value carries when the value's text is that record's
 // "name/world" with a world that resolve_object_name takes as it is (more than one character,
 // not beginning with "*"): the object the text resolves to without a search. Null otherwise.
-sob* named_in_full_by(const Val* v) {
+// *lengths are the record's name lengths when one is answered.
+sob* named_in_full_by(const Val* v, NameLengths* lengths) {
   if (!is_objref_type(v->Typ) || v->tep == nullptr) return nullptr;
   sob* s = record_of_handle(v->Typ);
   if (s == nullptr || s->world[0] == '*' || s->world[0] == '\0' || s->world[1] == '\0') return nullptr;
-  return names_in_full(text_of(v), s) ? s : nullptr;
+  return names_in_full(text_of(v), s, lengths) ? s : nullptr;
 }
 
 // The name (in the system world) of the system object that searches the methods of a value;
@@ -708,7 +734,8 @@ const char* system_object_name(const Val* value, bool literal_name) {
   const Val* v = st.receiver;
   int status = 0;
   sob* s = nullptr;
-  sob* known = named_in_full_by(v);
+  NameLengths lengths;
+  sob* known = named_in_full_by(v, &lengths);
   if (known != nullptr) {
     // The text is that record's "name/world": it names that object without a search.
     s = refer_to_through_handle(known, v->Typ, &status);
@@ -719,9 +746,11 @@ const char* system_object_name(const Val* value, bool literal_name) {
     s = refer_to(id.name, id.world, v->Typ, 0, 0, &status);
   }
   if (s == nullptr) return 2;
-  std::size_t name_length = std::strlen(s->name);
-  std::size_t world_length = std::strlen(s->world);
-  bool in_full = s == known || names_in_full(text_of(v), s);
+  // When s is `known`, the lengths are the ones measured against that record just now.
+  bool in_full = (s == known && known != nullptr) || names_in_full(text_of(v), s, &lengths);
+  if (!in_full) lengths = {std::strlen(s->name), std::strlen(s->world)};
+  std::size_t name_length = lengths.name;
+  std::size_t world_length = lengths.world;
   if (in_full) {
     // One copy of "name/world" holds both names, the slash made the name's end.
     char* both = send_texts.push(text_of(v), name_length + 1 + world_length);
@@ -750,7 +779,10 @@ const char* system_object_name(const Val* value, bool literal_name) {
   if (handle != 0) {
     cell->Typ = handle;
     // The message's own receiver cell keeps the record as its lookup hint.
-    if (receiver_expr != nullptr && (receiver_expr->Typ == T_NAME || is_objref_type(receiver_expr->Typ)) &&
+    // A cell that carries the handle already is left as it is (the text comparison would only
+    // decide whether to write the same handle again).
+    if (receiver_expr != nullptr && receiver_expr->Typ != handle &&
+        (receiver_expr->Typ == T_NAME || is_objref_type(receiver_expr->Typ)) &&
         receiver_expr->tep != nullptr && std::strcmp(text_of(receiver_expr), text_of(v)) == 0)
       receiver_expr->Typ = handle;
   }

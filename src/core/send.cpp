@@ -49,13 +49,20 @@ bool parse_options(const char* text, MessageParts& parts) {
   return (parts.option_word & (kSendOnlySelf | kSendSkipSelf)) != (kSendOnlySelf | kSendSkipSelf);
 }
 
+// True for the name "VAS"; the first letter is looked at before the text is compared, as
+// nearly every message's second cell is a selector.
+bool is_vas_word(const Val* v) {
+  return v != nullptr && is_name_like(v) && v->tep != nullptr && text_of(v)[0] == 'V' &&
+         std::strcmp(text_of(v), "VAS") == 0;
+}
+
 // Splits the elements into receiver, VAS, options and selector. Returns 0, or the catalogue
 // message number that makes the message answer NIL.
 int parse_message(Val* elements, MessageParts& parts) {
   parts.receiver = elements;
   Val* after = elements->next;
   if (after == nullptr) return 11;
-  if (is_name(after, "VAS")) {
+  if (is_vas_word(after)) {
     if (after->next == nullptr || after->next->next == nullptr) return 10;
     parts.viewed_as = after->next;
     parts.option_word |= kSendViewedAs;

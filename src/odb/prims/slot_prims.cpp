@@ -798,7 +798,7 @@ int receiver_slot_value(Val** result, const char* receiver, const char* slot_nam
 int read_receiver_slot(Val** result, const char* receiver, const char* slot_name, Block* mark,
                        Ctx& cx) {
   if (mark == nullptr || g_abort || stack_exhausted() || slot_name[0] == '!' ||
-      std::strcmp(slot_name, "VAS") == 0 || tree_traced())
+      (slot_name[0] == 'V' && std::strcmp(slot_name, "VAS") == 0) || tree_traced())
     return kSlotReadDeclined;
   // The send's housekeeping before it dispatches a primitive.
   settle_reorganisation();

@@ -266,6 +266,21 @@ TEST(OdbRecords, MainWorldBlocksKeepTheirListOrderAndAreFoundByName) {
   back.name_released("o0", back.block_number(0));
   EXPECT_EQ(back.block_of_name("o0"), nullptr);
   EXPECT_EQ(back.block_of_name("o1"), back.block_number(1));
+  // The entry comes with the block: the one remembered when it was taken or read, searched
+  // for when not known (o8 is told without it); a name given back has none.
+  ASSERT_TRUE(back.nbtab.copy("o8", &pos));
+  back.block_number(0)->take(pos, "o8", kLetterTop);
+  back.name_taken("o8", back.block_number(0));
+  for (const char* name : {"o1", "o2", "o7", "o8"}) {
+    int entry = -2;
+    ObjectBlock* b = back.find_object(name, &entry);
+    ASSERT_NE(b, nullptr) << name;
+    EXPECT_EQ(b, back.block_of_name(name)) << name;
+    EXPECT_EQ(entry, b->find(back.nbtab, name)) << name;
+  }
+  int none = -2;
+  EXPECT_EQ(back.find_object("o0", &none), nullptr);
+  EXPECT_EQ(none, -1);
   mw.release();
   back.release();
 }

@@ -91,24 +91,50 @@ ObjectBlock* MainWorld::block_with_room(int32_t preferred) {
   return best;
 }
 
-ObjectBlock* MainWorld::block_of_name(const char* name) {
-  if (!names_valid) {
-    names.clear();
-    // The most recently used block first, so that with duplicate names (only in a damaged
-    // file) the block a search of the list finds first is the one kept.
-    std::vector<ObjectBlock*> order = in_list_order();
-    for (auto it = order.rbegin(); it != order.rend(); ++it)
-      for (const ObjectEntry& e : (*it)->entry)
-        if (e.used())
-          if (const char* t = nbtab.text(e.name)) names[t] = *it;
-    names_valid = true;
-  }
-  auto found = names.find(std::string_view(name));
-  return found == names.end() ? nullptr : found->second;
+void MainWorld::build_name_index() {
+  if (names_valid) return;
+  names.clear();
+  // The most recently used block first, so that with duplicate names (only in a damaged
+  // file) the block a search of the list finds first is the one kept.
+  std::vector<ObjectBlock*> order = in_list_order();
+  for (auto it = order.rbegin(); it != order.rend(); ++it)
+    for (int i = 0; i < kObjectsPerWstg; ++i) {
+      const ObjectEntry& e = (*it)->entry[i];
+      if (e.used())
+        if (const char* t = nbtab.text(e.name)) names[t] = NameSpot{*it, i};
+    }
+  names_valid = true;
 }
 
-void MainWorld::name_taken(const char* name, ObjectBlock* b) {
-  if (names_valid) names[name] = b;
+ObjectBlock* MainWorld::block_of_name(const char* name) {
+  build_name_index();
+  auto found = names.find(std::string_view(name));
+  return found == names.end() ? nullptr : found->second.block;
+}
+
+ObjectBlock* MainWorld::find_object(const char* name, int* entry) {
+  *entry = -1;
+  build_name_index();
+  auto found = names.find(std::string_view(name));
+  if (found == names.end()) return nullptr;
+  NameSpot& spot = found->second;
+  ObjectBlock* b = spot.block;
+  if (spot.entry >= 0 && spot.entry < kObjectsPerWstg && b->entry[spot.entry].used()) {
+    const char* t = nbtab.text(b->entry[spot.entry].name);
+    if (t != nullptr && std::strcmp(t, name) == 0) {
+      *entry = spot.entry;
+      return b;
+    }
+  }
+  int e = b->find(nbtab, name);
+  if (e < 0) return nullptr;
+  spot.entry = e;
+  *entry = e;
+  return b;
+}
+
+void MainWorld::name_taken(const char* name, ObjectBlock* b, int entry) {
+  if (names_valid) names[name] = NameSpot{b, entry};
   if (room_valid && b->free_head == -1) room.erase(b);
 }
 
@@ -168,8 +194,9 @@ Status MainWorld::decode(const std::vector<uint8_t>& in) {
     if (b->number >= count || number_seen[b->number])
       return Status::Corruption("main world: object block numbers out of order");
     number_seen[b->number] = true;
-    for (const ObjectEntry& e : b->entry)
-      if (e.used() && !names.try_emplace(nbtab.text(e.name), b.get()).second)
+    for (int j = 0; j < kObjectsPerWstg; ++j)
+      if (b->entry[j].used() &&
+          !names.try_emplace(nbtab.text(b->entry[j].name), NameSpot{b.get(), j}).second)
         return Status::Corruption("main world: object name twice");
     b->used = static_cast<uint64_t>(count - i);  // the file's order is the list order
     blocks.push_back(std::move(b));

@@ -82,8 +82,14 @@ struct MainWorld {
   // The block that holds the object `name` (an entry in use), or null: the block a search of
   // every block would find. Answered from the name index, built on first use after a reload.
   ObjectBlock* block_of_name(const char* name);
-  // To be told of every entry taken or given back, so that the indexes stay complete.
-  void name_taken(const char* name, ObjectBlock* b);
+  // The block and entry of the object `name` (an entry in use), or null with *entry -1: the
+  // block block_of_name gives and the entry its find gives. The index remembers each name's
+  // entry; an entry that no longer holds the name (or none remembered) is searched for.
+  // Exact because no two used entries of a block share a name (object_block.h invariant 3).
+  ObjectBlock* find_object(const char* name, int* entry);
+  // To be told of every entry taken or given back, so that the indexes stay complete; `entry`
+  // is the entry taken (-1: not known, searched for when asked).
+  void name_taken(const char* name, ObjectBlock* b, int entry = -1);
   void name_released(const char* name, ObjectBlock* b);
 
   // Appends the whole main-world file.
@@ -97,8 +103,13 @@ struct MainWorld {
     using is_transparent = void;
     std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
   };
-  std::unordered_map<std::string, ObjectBlock*, NameHash, std::equal_to<>> names;
+  struct NameSpot {
+    ObjectBlock* block = nullptr;
+    int entry = -1;  // the entry last known to hold the name; checked before it is used
+  };
+  std::unordered_map<std::string, NameSpot, NameHash, std::equal_to<>> names;
   bool names_valid = false;
+  void build_name_index();  // makes `names` complete when it is not (names_valid)
   std::vector<ObjectBlock*> by_number;
   bool by_number_valid = false;
   std::unordered_set<ObjectBlock*> room;

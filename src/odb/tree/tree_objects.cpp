@@ -89,9 +89,9 @@ Where locate_in(int32_t world, const char* name, HoldSet& holds, Located* out, i
   holds.main_row(mrow);
   out->world = world;
   MainWorld& mw = tree().main[mrow].mw;
-  ObjectBlock* b = mw.block_of_name(name);
-  int e = b != nullptr ? b->find(mw.nbtab, name) : -1;
-  if (e < 0) return Where::kNoObject;
+  int e = -1;
+  ObjectBlock* b = mw.find_object(name, &e);
+  if (b == nullptr) return Where::kNoObject;
   mw.touch(b);
   return finish_locate(mrow, b, e, holds, out, world_err);
 }
@@ -538,8 +538,7 @@ InOb in_ob(int32_t mrow, const char* name, uint8_t kind, int32_t preferred, Hold
   tree_trace("in_ob");
   Tree& t = tree();
   MainWorld& mw = t.main[mrow].mw;
-  if (ObjectBlock* b = mw.block_of_name(name); b != nullptr && b->find(mw.nbtab, name) >= 0)
-    return InOb::kExists;
+  if (int e = -1; mw.find_object(name, &e) != nullptr) return InOb::kExists;
   int32_t world = t.main[mrow].world;
   int32_t restore = restore_block(world);
   if (restore >= 0) preferred = restore;
@@ -569,7 +568,7 @@ InOb in_ob(int32_t mrow, const char* name, uint8_t kind, int32_t preferred, Hold
   NamePos pos;
   if (!mw.nbtab.copy(name, &pos)) return InOb::kNoMemory;
   int rec = blk->take(pos, name, kind);
-  mw.name_taken(name, blk);
+  mw.name_taken(name, blk, rec);
   Wstg& w = t.pool[prow].w;
   w.reset_record(rec);
   int dense = std::popcount(w.present);

@@ -440,8 +440,7 @@ bool found_in_resident_current_world(TreeRequest& r) {
   if (main_of(w, &mrow) != 0) return false;
   const char* name = r.name1 ? r.name1 : "";
   MainWorld& mw = t.main[mrow].mw;
-  ObjectBlock* b = mw.block_of_name(name);
-  if (b == nullptr || b->find(mw.nbtab, name) < 0) return false;
+  if (int e = -1; mw.find_object(name, &e) == nullptr) return false;
   copy_out(r.world1_buf, sizeof r.world1_buf, world_text(w));
   r.result = 0;
   return true;
@@ -477,7 +476,7 @@ void op_find_name(TreeRequest& r) {
       return;
     }
     MainWorld& mw = t.main[mrow].mw;
-    if (ObjectBlock* b = mw.block_of_name(name); b != nullptr && b->find(mw.nbtab, name) >= 0) {
+    if (int e = -1; mw.find_object(name, &e) != nullptr) {
       copy_out(r.world1_buf, sizeof r.world1_buf, world_text(w));
       r.result = 0;
       return;

@@ -36,11 +36,37 @@ bool lies_in_block(const Val* value, const Block* b) {
   return n > 0;
 }
 
+// A copy of one text cell (a name, an object's handle cell, a string) as copy_value makes it:
+// its routine line for the internal trace, then one fresh cell with the text, carved as
+// copy_value carves it. Null when the general copy must answer: a text too long to copy (whose
+// message is the general copy's), a cell without text (copied as NIL), a comment (dropped), or
+// a cell that copy_value would not copy as one leaf (a structured cell, or one followed by the
+// "one value" marker, which makes the copy NIL). `*failed` tells a failed allocation apart.
+Val* copy_text_cell(const Val* v, spkette* sp, bool* failed) {
+  int32_t t = v->Typ;
+  if (is_structured_type(t) || t == T_NIL || t == T_COMMENT || v->tep == nullptr || is_one(v) ||
+      is_one(v->next))
+    return nullptr;
+  const char* text = text_of(v);
+  std::size_t len = std::strlen(text);
+  if (len + 1 >= 128) return nullptr;
+  trace_routine(166);
+  Val* c = new_text_n(t, text, len, sp);
+  *failed = c == nullptr;
+  return c;
+}
+
 // A copy of one cell as copy_cell (or, with `share`, share_copy) makes it, with numbers (the
-// commonest literal and variable value) and variable cells (backquoted targets) copied directly.
+// commonest literal and variable value), variable cells (backquoted targets) and text cells
+// (receivers named, SELF read) copied directly. The share and plain copies of a cell that is not
+// structured are the same copy.
 Val* copy_one_cell(const Val* v, spkette* sp, bool share) {
   bool number = is_number_type(v->Typ);
-  if (!number && v->Typ != T_VAR) return share ? share_copy(v, v->next, sp, false) : copy_cell(v, sp);
+  if (!number && v->Typ != T_VAR) {
+    bool failed = false;
+    if (Val* c = copy_text_cell(v, sp, &failed); c != nullptr || failed) return c;
+    return share ? share_copy(v, v->next, sp, false) : copy_cell(v, sp);
+  }
   Val* c = new_cell(number ? 4 : 0, sp);
   if (c == nullptr) return nullptr;
   if (number) {

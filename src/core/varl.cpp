@@ -221,15 +221,45 @@ int settle_reorganisation() {
 }
 
 
+namespace {
+
+// The bytes the pool carves for one binding node (pool.cpp, carve: the payload's size rounded
+// down to 4 bytes, 4 more, the whole rounded up to 8) and how many of them one block holds.
+constexpr std::size_t kNodeBytes = (4 * (sizeof(Binding) / 4) + 4 + 7) / 8 * 8;
+constexpr std::size_t kNodesPerBlock = (kBlockSize - kBlockHeader) / kNodeBytes;
+static_assert(kNodesPerBlock == kCallNodes, "the call nodes stand for the node pool's first block");
+
+// Takes the node pool's first block and fills the places that the call nodes made so far would
+// hold in it, had they come from the pool: they were made while the internal trace was off,
+// which is when that block would have been taken, so the trace is held off meanwhile. The
+// blocks and their GETBLOCK lines then come where they come for a list without call nodes.
+// 0, or 1 when memory is exhausted.
+int take_call_node_places(varl* vl) {
+  bool trace = g.internal_trace;
+  g.internal_trace = false;
+  int rc = 0;
+  for (int i = 0; i < vl->call_nodes_used && rc == 0; ++i)
+    if (alloc_payload(static_cast<int>(sizeof(Binding)), &vl->nodes) == nullptr) rc = 1;
+  g.internal_trace = trace;
+  return rc;
+}
+
+}  // namespace
+
 Binding* new_binding_ref(varl* vl, VarRef ref) {
   trace_routine(172);
   if (vl == nullptr) return nullptr;
   if (ref.entry == nullptr) return nullptr;
   void* area = nullptr;
-  if (vl->call_list && vl->call_nodes_used < kCallNodes && !g.internal_trace)
+  bool no_node_block = vl->nodes.current == nullptr;
+  if (vl->call_list && no_node_block && vl->call_nodes_used < kCallNodes && !g.internal_trace) {
     area = &vl->call_nodes[vl->call_nodes_used++];
-  else
+  } else {
+    if (vl->call_list && no_node_block && vl->call_nodes_used > 0 &&
+        vl->call_nodes_used < kCallNodes && take_call_node_places(vl) != 0)
+      return nullptr;
     area = alloc_payload(static_cast<int>(sizeof(Binding)), &vl->nodes);
+  }
   if (area == nullptr) return nullptr;
   auto* b = new (area) Binding{var_text(ref), ref.entry, ref.form, nullptr, nullptr, vl->first,
                                kBindOrdinary, nullptr};

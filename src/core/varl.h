@@ -4,9 +4,14 @@
 //  1. Binding nodes and copies of bound values live in the list's two pools of kind -1, never in
 //     the scratch pool, so rewinding scratch space never touches a binding. The exception: the
 //     first kCallNodes binding nodes of a method call's list (mkvlist_for_call) are the record's
-//     own `call_nodes`, while the internal trace is off (with it on, every node comes from the
-//     pool, whose block shows its GETBLOCK line). A node lives as long as its list either way:
-//     until the list is released, when the record goes back to the free chain.
+//     own `call_nodes`, while the internal trace is off and the node pool has no block yet.
+//     kCallNodes is the number of nodes one block holds: the call nodes stand for the pool's
+//     first block. When a node comes from the pool after fewer of them (the trace switched on
+//     meanwhile), their places in that first block are taken first, with the trace held off as
+//     it was when they were made; so the pool fills, and the internal trace shows its GETBLOCK
+//     lines, exactly as for a list whose every node came from the pool. A node lives as long as
+//     its list either way: until the list is released, when the record goes back to the free
+//     chain.
 //  2. A binding's value lies wholly in its own list's value pool (null while unbound) and is never
 //     changed in place below its top-level cells: the chains of its lists may be shared with
 //     other bindings of the same list and lent to copies elsewhere (pool.h, invariants 8 to 11),

@@ -1,0 +1,91 @@
+# The internal trace (test_on: 1) switched on or off inside a method body shows a GETBLOCK
+# wherever the call's bindings (SELF and the parameters first) fill a new block of its variable
+# list: none for a binding that goes into the block the first bindings took while the trace
+# was off, and one for the seventh binding of a call whose first six filled the first block,
+# whether or not the trace was on for each of them.
+@env QUARNODB=catalogue
+(db init:) (W mkw:) (TAVI/TAVI new: A/W)
+=> db W (A/W)
+(A/W am: on: `?a => `((x test_on: 1) , (`?y is: ?a) , (x test_off: 1)))
+=> on:
+(A/W on: 1)
+=> evaluate
+=> send
+=> dispatch_prim
+=> eval_message_parts
+=> evaluate
+=> evaluate
+=> find_binding
+=> find_binding
+=> new_binding
+=> copy_value
+=> evaluate
+=> send
+=> dispatch_prim
+=> eval_message_parts
+=> evaluate
+=> copy_value
+=> evaluate
+=> x
+(A/W am: off: `?a `?b `?c => `((x test_off: 1) , (`?d is: 4) , (x test_on: 1) , (`?e is: 5) , (`?f is: 6) , (x test_off: 1)))
+=> off:
+(x test_on: 1) (A/W off: 1 2 3)
+=> evaluate
+=> send
+=> evaluate
+=> copy_value
+=> eval_each
+=> evaluate
+=> evaluate
+=> GETBLOCK
+=> evaluate
+=> mkvlist
+=> new_binding
+=> GETBLOCK
+=> copy_value
+=> GETBLOCK
+=> find_binding
+=> find_binding
+=> find_binding
+=> new_binding
+=> copy_value
+=> new_binding
+=> copy_value
+=> new_binding
+=> copy_value
+=> evaluate
+=> evaluate
+=> send
+=> dispatch_prim
+=> eval_message_parts
+=> evaluate
+=> copy_value
+=> evaluate
+=> evaluate
+=> send
+=> dispatch_prim
+=> eval_message_parts
+=> evaluate
+=> evaluate
+=> find_binding
+=> new_binding
+=> copy_value
+=> evaluate
+=> send
+=> dispatch_prim
+=> eval_message_parts
+=> evaluate
+=> evaluate
+=> find_binding
+=> new_binding
+=> GETBLOCK
+=> copy_value
+=> evaluate
+=> send
+=> dispatch_prim
+=> eval_message_parts
+=> evaluate
+=> copy_value
+=> evaluate
+=> x x
+=> Object DataBase is updated!

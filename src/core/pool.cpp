@@ -10,6 +10,7 @@
 
 #include "core/interp.h"
 #include "core/catalogue.h"
+#include "core/recycled.h"
 
 namespace quarn {
 namespace {
@@ -20,8 +21,7 @@ Block* retired_newest = nullptr;
 Block* retired_oldest = nullptr;
 // Lenders whose pool was retired: the retirement holds a pin on each until release_retired.
 std::vector<Lender*> retired_lenders;
-std::vector<std::unique_ptr<Lender>> all_lenders;
-Lender* free_lenders = nullptr;
+Recycled<Lender, &Lender::next_free> lenders;
 
 // The lenders of a block that pins more than one (invariant 9), each once. Recycled through
 // `next_free` when the block is freed; at most one record per block exists at any time.
@@ -31,8 +31,7 @@ struct PinSet {
   PinSet* next_free = nullptr;
 };
 static_assert(alignof(PinSet) >= 2 && alignof(Lender) >= 2, "the low bit of Block::pin tags a PinSet");
-std::vector<std::unique_ptr<PinSet>> all_pin_sets;
-PinSet* free_pin_sets = nullptr;
+Recycled<PinSet, &PinSet::next_free> pin_sets;
 
 constexpr std::uintptr_t kPinSetTag = 1;
 
@@ -41,13 +40,7 @@ Lender* single_pin(std::uintptr_t pin) { return reinterpret_cast<Lender*>(pin); 
 PinSet* pin_set(std::uintptr_t pin) { return reinterpret_cast<PinSet*>(pin & ~kPinSetTag); }
 
 PinSet* new_pin_set() {
-  PinSet* s = free_pin_sets;
-  if (s != nullptr) {
-    free_pin_sets = s->next_free;
-  } else {
-    all_pin_sets.push_back(std::make_unique<PinSet>());
-    s = all_pin_sets.back().get();
-  }
+  PinSet* s = pin_sets.take();
   s->count = 0;
   s->next_free = nullptr;
   return s;
@@ -55,8 +48,7 @@ PinSet* new_pin_set() {
 
 void recycle_pin_set(PinSet* s) {
   s->count = 0;
-  s->next_free = free_pin_sets;
-  free_pin_sets = s;
+  pin_sets.give_back(s);
 }
 SwapOutHook swap_out_hook = nullptr;
 ReorganiseHook reorganise_hook = nullptr;
@@ -78,21 +70,14 @@ char* block_start(Block* b) { return reinterpret_cast<char*>(b) + kBlockHeader; 
 char* block_end(Block* b) { return reinterpret_cast<char*>(b) + kBlockSize; }
 
 Lender* new_lender() {
-  Lender* l = free_lenders;
-  if (l != nullptr) {
-    free_lenders = l->next_free;
-  } else {
-    all_lenders.push_back(std::make_unique<Lender>());
-    l = all_lenders.back().get();
-  }
+  Lender* l = lenders.take();
   *l = Lender{};
   return l;
 }
 
 void recycle_lender(Lender* l) {
   *l = Lender{};
-  l->next_free = free_lenders;
-  free_lenders = l;
+  lenders.give_back(l);
 }
 
 void free_chain(Block* newest, Block* oldest, uint32_t n);

@@ -8,6 +8,7 @@
 
 #include "core/interp.h"
 #include "core/catalogue.h"
+#include "core/recycled.h"
 
 namespace quarn {
 
@@ -15,8 +16,7 @@ varl* Usedvlist = nullptr;
 
 namespace {
 
-std::vector<std::unique_ptr<varl>> all_records;
-varl* free_records = nullptr;
+Recycled<varl, &varl::next> records;
 
 bool in_used(const varl* vl) { return vl->in_use_chain; }
 
@@ -123,13 +123,7 @@ varl* mkvlist() {
     set_varl_reorganise_hook(reorganise_used_lists);
     hook_installed = true;
   }
-  varl* vl = free_records;
-  if (vl != nullptr) {
-    free_records = vl->next;
-  } else {
-    all_records.push_back(std::make_unique<varl>());
-    vl = all_records.back().get();
-  }
+  varl* vl = records.take();
   // Every field as a fresh record has it; the call nodes are unused (call_nodes_used 0), so
   // their old contents need no clearing.
   vl->first = nullptr;
@@ -165,8 +159,7 @@ void release_varl(varl* vl) {
   vl->size = 0;
   vl->plain_entries = 0;
   vl->call_nodes_used = 0;
-  vl->next = free_records;
-  free_records = vl;
+  records.give_back(vl);
 }
 
 void enter_used(varl* vl) {

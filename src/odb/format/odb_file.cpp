@@ -87,7 +87,7 @@ void DiskFileSystem::keep_open(const std::string& path) {
     std::string victim = oldest->path;  // close_kept erases the entry that holds it
     (void)close_kept(victim);
   }
-  kept_.push_back(Kept{path, -1, false, ++clock_});
+  kept_.push_back(Kept{path, -1, false, ++clock_, {}});
 }
 
 Status DiskFileSystem::close_kept(const std::string& path) {
